@@ -1,0 +1,54 @@
+// INI files as the program keeps them: Windows-1251 text, "[section]" headers, "key=value" lines,
+// sections and keys in file order. Read whole from any QIODevice (tests and fuzzers use memory
+// buffers), written whole (a temporary file, then a rename). Keys are compared as written.
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class IniFile {
+public:
+    IniFile() = default;
+    /// Reads `path` (a missing or unreadable file reads as empty; false then).
+    bool Load(const QString& path);
+    /// Parses INI text (Windows-1251). Lines that are neither a header nor a key are skipped.
+    void Parse(QIODevice& in);
+    void ParseBytes(const QByteArray& bytes);
+    /// The whole file as Windows-1251 bytes.
+    QByteArray Serialize() const;
+    /// Writes the whole file atomically. False when it cannot be written.
+    bool Save(const QString& path) const;
+
+    bool HasSection(const QString& section) const;
+    bool HasKey(const QString& section, const QString& key) const;
+    QString Value(const QString& section, const QString& key, const QString& fallback = {}) const;
+    /// A decimal integer, or `fallback` when the key is missing or not an integer.
+    int IntValue(const QString& section, const QString& key, int fallback) const;
+    void SetValue(const QString& section, const QString& key, const QString& value);
+    void SetInt(const QString& section, const QString& key, int value) { SetValue(section, key, QString::number(value)); }
+    void RemoveKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+    QStringList Sections() const;
+    /// Keys of a section in file order.
+    QStringList Keys(const QString& section) const;
+
+private:
+    struct Section {
+        QString name;
+        std::vector<std::pair<QString, QString>> entries;
+    };
+    Section* Find(const QString& name);
+    const Section* Find(const QString& name) const;
+    std::vector<Section> m_sections;
+};
+
+/// Writes `bytes` to `path` whole: a temporary file beside it, flushed, then renamed over it.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace platform
