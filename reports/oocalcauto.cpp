@@ -1,5 +1,6 @@
 #include "reports/oocalcauto.h"
 
+#include "office/desktop.h"
 #include "office/office.h"
 
 #include <QFile>
@@ -44,6 +45,12 @@ OfficeSuites DetectOfficeSuites()
     return s;
 }
 
+QString OOCalcAuto::PdfPath(const QString& output)
+{
+    const QFileInfo fi(output);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".pdf");
+}
+
 int OOCalcAuto::RunJob(const ReplaceJob& job)
 {
     auto fail = [this](int code) { return m_lastError = code; };
@@ -51,23 +58,37 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     if (job.TemplatePath().isEmpty()) return fail(-15);
     if (!QFileInfo(job.TemplatePath()).isFile()) return fail(-16);
     if (job.OutputPath().isEmpty()) return fail(-18);
-    if (QFileInfo::exists(job.OutputPath())) QFile::remove(job.OutputPath());
-    if (!QFile::copy(job.TemplatePath(), job.OutputPath())) return fail(-19);
-    QFile::setPermissions(job.OutputPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString output = job.OutputPath();
+    const QString pdf = PdfPath(output);
+    if (QFileInfo::exists(output)) QFile::remove(output);
+    if (!QFile::copy(job.TemplatePath(), output)) return fail(-19);
+    QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // the copy is not a protocol until it is filled and stored
+    const bool pdfExisted = QFileInfo::exists(pdf); // never another protocol's
+    auto discard = [&](int code) {
+        QFile::remove(output);
+        if (!pdfExisted) QFile::remove(pdf);
+        return fail(code);
+    };
 
-    // 2. connect
-    if (m_excel) return fail(-2);
+    // 2. connect, within the fill limit
+    if (m_excel) return discard(-2);
     office::Session& session = office::Session::Shared();
-    const int connected = session.Connect();
-    if (connected != office::ConnectOk) return fail(connected);
+    office::TimeLimit limit(session, session.Limits().fillMs);
+    const int started = session.Start();
+    if (started != office::StartOk) return discard(started);
 
-    // 3. open the copy, hidden
-    office::Document doc;
-    if (!doc.Open(job.OutputPath())) return fail(-5);
-    if (doc.SheetCount() <= 0) return fail(-7);
+    // 3. open the copy
+    office::Document doc(session);
+    if (!doc.Open(output)) return discard(limit.Expired() ? -2 : -5);
+    if (doc.SheetCount() <= 0) return discard(limit.Expired() ? -2 : -7);
 
     // 4. sheet by sheet; later failures are skipped
-    for (int i = 0; i < doc.SheetCount(); ++i) {
+    std::vector<std::pair<QString, QString>> pairs;
+    pairs.reserve(job.Pairs().size());
+    for (const ReplacePair& p : job.Pairs())
+        pairs.emplace_back(p.key, p.value);
+    for (int i = 0; i < doc.SheetCount() && !limit.Expired(); ++i) {
         const QString name = doc.SheetName(i);
         if (job.HiddenSheets().contains(name)) {
             doc.HideSheet(i);
@@ -75,28 +96,39 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
         }
         int column = 0, row = 0;
         if (doc.Find(i, QStringLiteral("&LST_F"), &column, &row)) {
-            doc.SetCell(i, column, row, QString());
+            doc.SetText(i, column, row, QString());
+            // one row per point: the marker row is copied (its styles, borders and formulas), so
+            // it ends up as the last row of the table
             const int n = job.PointCount();
-            if (n > 1) doc.InsertRows(i, row, n - 1);
+            if (n > 1) doc.RepeatRow(i, row, n - 1);
             for (const RowKey& key : job.RowKeys()) {
                 int kc = 0, kr = 0;
                 if (!doc.Find(i, key.key, &kc, &kr)) continue;
                 QStringList values;
-                for (int p = 0; p < n; ++p) values << key.values[size_t(p)];
-                doc.WriteColumn(i, kc, row, values);
+                for (int p = 0; p < n; ++p)
+                    values << key.values[size_t(p)];
+                doc.WriteTextColumn(i, kc, row, values);
             }
         }
-        for (const ReplacePair& p : job.Pairs()) {
+        for (const ReplacePair& p : job.Pairs())
             if (name == p.key) doc.RenameSheet(i, p.value);
-            doc.ReplaceAll(i, p.key, p.value);
-        }
+        doc.ReplaceTexts(i, pairs);
     }
-    // 5. the first sheet in front, the finished protocol on disk, then shown to the user
+
+    // 5. the first sheet in front; stored as the template's format and as PDF; closed
     doc.SelectSheet(0);
-    if (!doc.Store()) qCWarning(lcCalc) << "the filled protocol could not be stored to" << job.OutputPath();
-    doc.Show();
-    if (session.Headless()) doc.Close(); // nobody to show it to
-    else doc.Release();                  // it stays open for the user
+    const bool stored = !limit.Expired() && doc.Store();
+    const bool pdfStored = stored && doc.ExportPdf(pdf);
+    doc.Close();
+    if (limit.Expired()) return discard(-2);
+    if (!stored) {
+        qCWarning(lcCalc) << "the filled protocol could not be stored to" << output;
+        return discard(-19);
+    }
+    if (!pdfStored) qCWarning(lcCalc) << "the PDF of the protocol could not be written to" << pdf;
+
+    // 6. the user's own office shows it
+    office::Desktop().Open(output);
     return m_lastError = 0;
 }
 
