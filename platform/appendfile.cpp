@@ -1,5 +1,7 @@
 #include "platform/appendfile.h"
 
+#include "platform/filewrite.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -19,7 +21,7 @@ bool DurableAppendFile::Open(const QString& path)
     } while (fd < 0 && errno == EINTR);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (fd < 0) {
-        m_openError = QString::fromLocal8Bit(std::strerror(errno));
+        m_openError = FileErrorText(errno);
         return false;
     }
     m_fd = fd;
@@ -105,7 +107,7 @@ void DurableAppendFile::Close()
 QString DurableAppendFile::Error() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_error != 0) return QString::fromLocal8Bit(std::strerror(m_error));
+    if (m_error != 0) return FileErrorText(m_error);
     return m_openError;
 }
 

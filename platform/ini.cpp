@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -75,7 +74,9 @@ QByteArray IniFile::Serialize() const
         out += '[' + ToCp1251(s.name) + "]\r\n";
         for (const auto& [k, v] : s.entries) {
             QString value = v;
-            value.replace(u'\n', u' ').remove(u'\r'); // one line per key
+            // one line per key; a '\r' inside a value is kept, so a line the program did not read goes
+            // back byte for byte (only a line's trailing '\r's are taken as its end when read)
+            value.replace(u'\n', u' ');
             out += ToCp1251(k) + '=' + ToCp1251(value) + "\r\n";
         }
         out += "\r\n";
@@ -83,9 +84,9 @@ QByteArray IniFile::Serialize() const
     return out;
 }
 
-bool IniFile::Save(const QString& path) const
+bool IniFile::Save(const QString& path, int* error) const
 {
-    return WriteFileAtomically(path, Serialize());
+    return WriteFileAtomically(path, Serialize(), error);
 }
 
 IniFile::Section* IniFile::Find(const QString& name)
@@ -190,17 +191,6 @@ QStringList IniFile::Keys(const QString& section) const
         for (const auto& e : s->entries)
             out << e.first;
     return out;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 } // namespace platform

@@ -5,6 +5,8 @@
 // and filling a file is linear in its size.
 #pragma once
 
+#include "platform/filewrite.h"
+
 #include <QHash>
 #include <QIODevice>
 #include <QString>
@@ -30,8 +32,9 @@ public:
     void ParseBytes(const QByteArray& bytes);
     /// The whole file as Windows-1251 bytes.
     QByteArray Serialize() const;
-    /// Writes the whole file atomically. False when it cannot be written.
-    bool Save(const QString& path) const;
+    /// Writes the whole file atomically. False (and `*error`, an errno value) when it cannot be
+    /// written; the old file then stays as it was.
+    bool Save(const QString& path, int* error = nullptr) const;
 
     bool HasSection(const QString& section) const;
     bool HasKey(const QString& section, const QString& key) const;
@@ -65,7 +68,5 @@ private:
     int m_unread = 0;
 };
 
-/// Writes `bytes` to `path` whole: a temporary file beside it, flushed, then renamed over it.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace platform
