@@ -167,7 +167,7 @@ bool TJournal::Start(const QString& folder, const QDateTime& start)
     m_error.clear();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         m_path = folder;
-        m_error = QStringLiteral("the folder cannot be created");
+        m_error = QStringLiteral("папка не может быть создана");
         m_failed = true;
         return false;
     }
@@ -178,9 +178,12 @@ bool TJournal::Start(const QString& folder, const QDateTime& start)
     m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) m_lock.reset(); // the journal is still worth writing without its lock
-    if (!m_file.Open(m_path) || !m_file.Append(kHeader)) {
+    const bool opened = m_file.Open(m_path);
+    if (!opened || !m_file.Append(kHeader)) {
         m_error = m_file.Error();
         m_file.Close();
+        // a journal that never got its header holds nothing: no empty file is left behind
+        if (opened) QFile::remove(m_path);
         m_lock.reset();
         m_failed = true;
         return false;

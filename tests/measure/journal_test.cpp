@@ -1,6 +1,7 @@
 // The measurement journal: lines, reading back, journals a crash left, journals in use.
 #include "measure/journal.h"
 #include "platform/appendfile.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,4 +160,24 @@ TEST(Journal, WhatCannotBeWrittenSaysSo)
     ASSERT_TRUE(full.Open(QStringLiteral("/dev/full")));
     EXPECT_FALSE(full.Append("line\n"));
     EXPECT_FALSE(full.Error().isEmpty());
+}
+
+TEST(Journal, AFullDiskLeavesNoEmptyJournalAndSaysWhy)
+{
+    QString why;
+    const QString disk = testsupport::SmallDiskFolder(&why);
+    if (disk.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir(disk + QStringLiteral("/journal-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = TJournal::FolderIn(dir.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testsupport::FullDisk full;
+    ASSERT_TRUE(full.Full());
+    TJournal journal;
+    EXPECT_FALSE(journal.Start(folder, QDateTime(QDate(2026, 12, 13), QTime(10, 0))));
+    EXPECT_EQ(journal.Error(), QStringLiteral("на диске нет места"));
+    EXPECT_FALSE(journal.Append(Row(1, 1.5f)));
+    // neither the journal nor its lock stays behind
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
 }
