@@ -1,10 +1,13 @@
 // lorikws: the workstation program.
 #include "measure/graphchk.h"
+#include "platform/folderlock.h"
+#include "platform/messageservice.h"
 #include "sensors/calcframe.h"
 #include "shell/aboutwindow.h"
 #include "shell/boxes.h"
 #include "shell/components.h"
 #include "shell/mainwindow.h"
+#include "shell/paths.h"
 #include "shell/termination.h"
 #include "verification/ktframe.h"
 
@@ -19,6 +22,18 @@ int main(int argc, char** argv)
 
     shell::BoxMessageService boxes;
     platform::SetMessageService(&boxes);
+
+    // One program per data folder: a second one would retire the first one's results journal and
+    // overwrite its project. The lock goes with the process, however it ends.
+    platform::FolderLock folderLock;
+    if (folderLock.Acquire(shell::DataDir()) == platform::FolderLock::Result::Busy) {
+        QString text = QStringLiteral("Программа уже работает с папкой данных\n %1").arg(shell::DataDir());
+        if (folderLock.Holder() > 0) text += QStringLiteral("\n(процесс %1)").arg(folderLock.Holder());
+        text += QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой.");
+        boxes.Show(platform::MessageService::Kind::Error, QStringLiteral("АРМ ЛОРИК"), text);
+        platform::SetMessageService(nullptr);
+        return 3;
+    }
 
     const shell::StartOptions options = shell::StartOptions::FromArguments(app.arguments());
     int result = 0;
