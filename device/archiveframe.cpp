@@ -143,8 +143,9 @@ bool TFrameArchive::SaveCsv(const QString& path)
     if (rows.empty())
         for (int i = 0; i < m_model.rowCount(); ++i)
             rows.push_back(&m_model.Record(i));
-    if (!platform::WriteFileAtomically(path, ArchiveTable(rows, QLatin1Char(';')).toUtf8())) {
-        platform::ErrorMessageFmt(1, path);
+    int error = 0;
+    if (!platform::WriteFileAtomically(path, ArchiveTable(rows, QLatin1Char(';')).toUtf8(), &error)) {
+        platform::ShowWriteFailure(path, error);
         return false;
     }
     return true;

@@ -721,8 +721,9 @@ void TChartToolBar::Save()
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         const char* format = picture.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP";
-        if (!m_chart->Picture().save(&buffer, format) || !platform::WriteFileAtomically(picture, bytes)) {
-            platform::ErrorMessageFmt(1, picture);
+        int error = 0;
+        if (!m_chart->Picture().save(&buffer, format) || !platform::WriteFileAtomically(picture, bytes, &error)) {
+            platform::ShowWriteFailure(picture, error);
             return; // no table after a picture that was not written
         }
     }
@@ -731,7 +732,8 @@ void TChartToolBar::Save()
                                           DefaultFileName(m_stem, QStringLiteral("txt")),
                                           QStringLiteral("txt")});
     if (table.isEmpty()) return;
-    if (!platform::WriteFileAtomically(table, m_chart->Table())) platform::ErrorMessageFmt(1, table);
+    int error = 0;
+    if (!platform::WriteFileAtomically(table, m_chart->Table(), &error)) platform::ShowWriteFailure(table, error);
 }
 
 void TChartToolBar::Print()
@@ -755,7 +757,8 @@ void TChartToolBar::Print()
             QPainter painter(&writer);
             m_chart->RenderTo(&painter, painter.viewport());
         }
-        if (!platform::WriteFileAtomically(pdf, bytes)) platform::ErrorMessageFmt(1, pdf);
+        int error = 0;
+        if (!platform::WriteFileAtomically(pdf, bytes, &error)) platform::ShowWriteFailure(pdf, error);
         return;
     }
     if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -2,6 +2,7 @@
 
 #include "office/desktop.h"
 #include "office/office.h"
+#include "platform/filewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +32,8 @@ QString OOCalcAuto::ErrorText(int code)
         "Файл шаблона не указан",
         "Файл шаблона не существует",
         "Неверное имя файла шаблона",
-        "Неверное имя файла потокола",
-        "Невозможно создать файла потокола",
+        "Неверное имя файла протокола",
+        "Невозможно создать файл протокола",
     };
     if (code <= -1 && code >= -19) return QString::fromUtf8(kTexts[-code - 1]);
     return QStringLiteral("n/a");
@@ -53,7 +54,13 @@ QString OOCalcAuto::PdfPath(const QString& output)
 
 int OOCalcAuto::RunJob(const ReplaceJob& job)
 {
+    m_detail.clear();
     auto fail = [this](int code) { return m_lastError = code; };
+    auto unwritable = [this](const QString& path, int error) {
+        m_detail = QStringLiteral(" ") + path;
+        const QString why = platform::FileErrorText(error);
+        if (!why.isEmpty()) m_detail += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
+    };
     // 1. copy the template to the output file
     if (job.TemplatePath().isEmpty()) return fail(-15);
     if (!QFileInfo(job.TemplatePath()).isFile()) return fail(-16);
@@ -61,7 +68,15 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     const QString output = job.OutputPath();
     const QString pdf = PdfPath(output);
     if (QFileInfo::exists(output)) QFile::remove(output);
-    if (!QFile::copy(job.TemplatePath(), output)) return fail(-19);
+    {
+        QFile in(job.TemplatePath());
+        if (!in.open(QIODevice::ReadOnly)) return fail(-16);
+        int error = 0;
+        if (!platform::WriteFileAtomically(output, in.readAll(), &error)) {
+            unwritable(output, error);
+            return fail(-19);
+        }
+    }
     QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // the copy is not a protocol until it is filled and stored
     const bool pdfExisted = QFileInfo::exists(pdf); // never another protocol's
@@ -123,9 +138,14 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     if (limit.Expired()) return discard(-2);
     if (!stored) {
         qCWarning(lcCalc) << "the filled protocol could not be stored to" << output;
-        return discard(-19);
+        discard(-19);
+        unwritable(output, platform::WhyNotWritable(QFileInfo(output).absolutePath()));
+        return m_lastError;
     }
-    if (!pdfStored) qCWarning(lcCalc) << "the PDF of the protocol could not be written to" << pdf;
+    if (!pdfStored) {
+        qCWarning(lcCalc) << "the PDF of the protocol could not be written to" << pdf;
+        if (!pdfExisted) QFile::remove(pdf); // no half-written PDF beside the protocol
+    }
 
     // 6. the user's own office shows it
     office::Desktop().Open(output);

@@ -23,13 +23,17 @@ public:
     /// The PDF written beside a protocol: the same name with the extension ".pdf".
     static QString PdfPath(const QString& output);
     int LastError() const { return m_lastError; }
+    /// What the user needs beside ErrorText for a file that could not be written: the file and
+    /// why ("" for other failures).
+    QString LastErrorDetail() const { return m_detail; }
 
-    /// "Не указано имя файла" ... "Невозможно создать файла потокола", "n/a" for other codes.
+    /// "Не указано имя файла" ... "Невозможно создать файл протокола", "n/a" for other codes.
     static QString ErrorText(int code);
 
 private:
     bool m_excel;
     int m_lastError = 0;
+    QString m_detail;
 };
 
 /// Which office suites can fill protocols here: LibreOffice when soffice and the UNO bridge are

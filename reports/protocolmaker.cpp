@@ -195,9 +195,12 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     // 11. the run
     OOCalcAuto calc(useExcel);
     const int result = calc.RunJob(m_job);
-    if (result != 0)
+    if (result != 0) {
+        QString text = OOCalcAuto::ErrorText(result);
+        if (!calc.LastErrorDetail().isEmpty()) text += QStringLiteral("\n") + calc.LastErrorDetail();
         platform::Messages().Show(platform::MessageService::Kind::Error,
-                                  QStringLiteral("Ошибка создания протокола"), OOCalcAuto::ErrorText(result));
+                                  QStringLiteral("Ошибка создания протокола"), text);
+    }
     m_job.FreeJob();
     return result;
 }

@@ -5,6 +5,7 @@
 #include "office/office.h"
 #include "platform/cnumber.h"
 #include "platform/cp1251.h"
+#include "platform/filewrite.h"
 #include "platform/ini.h"
 #include "platform/library.h"
 #include "sheetout/excel.h"
@@ -341,6 +342,7 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
     if (limit.Expired()) return -5;
     if (!stored) {
         qCWarning(lcSheetout) << "the table could not be stored to" << path;
+        if (!path.isEmpty()) QFile::remove(path); // nothing half-written stays under the new name
         return -6;
     }
     OpenForUser(path);
@@ -372,8 +374,9 @@ SHEETOUT_EXPORT int FormReport(const IO_Settings* settings)
         return -11;
     }
     const QByteArray bytes = in.readAll();
-    if (!platform::WriteFileAtomically(output, bytes)) {
-        ErrorBox(QStringLiteral("Невозможно создать файл\n %1").arg(output));
+    int error = 0;
+    if (!platform::WriteFileAtomically(output, bytes, &error)) {
+        ErrorBox(platform::WriteFailureText(output, error));
         return -12;
     }
     office::Session& session = office::Session::Shared();
@@ -425,7 +428,8 @@ SHEETOUT_EXPORT int FormReport(const IO_Settings* settings)
     doc.Close();
     if (limit.Expired()) return noServer();
     if (!stored) {
-        ErrorBox(QStringLiteral("Невозможно создать файл\n %1").arg(output));
+        QFile::remove(output); // the template's copy is no protocol
+        ErrorBox(platform::WriteFailureText(output, platform::WhyNotWritable(QFileInfo(output).absolutePath())));
         return -12;
     }
     OpenForUser(output);

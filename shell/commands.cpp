@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "link/deviceframe.h"
+#include "platform/filewrite.h"
 #include "platform/messageservice.h"
 #include "shell/mainwindow.h"
 #include "shell/messages.h"
@@ -76,17 +77,21 @@ void TMainCommands::Load(const QString& path)
     platform::Messages().Show(platform::MessageService::Kind::Warning, QStringLiteral("Внимание"), text);
 }
 
-bool TMainCommands::Save(const QString& path)
+bool TMainCommands::Save(const QString& path, bool asked)
 {
-    if (LoadSaveProject(path, true) == 0) return true;
-    ErrorMessageFmt(1, path);
+    int error = 0;
+    if (LoadSaveProject(path, true, &error) == 0) return true;
+    if (asked)
+        platform::ShowWriteFailure(path, error);
+    else
+        platform::ReportWriteFailure(path, error);
     return false;
 }
 
 void TMainCommands::SaveProject()
 {
     if (!m_projectName.isEmpty() && QFileInfo::exists(ProjectPath(m_projectName))) {
-        Save(ProjectPath(m_projectName));
+        Save(ProjectPath(m_projectName), true);
         return;
     }
     SaveProjectAsDialog();
@@ -100,7 +105,7 @@ void TMainCommands::SaveProjectAsDialog()
 
 bool TMainCommands::SaveProjectAs(const QString& path)
 {
-    if (!Save(ProjectPath(path))) return false;
+    if (!Save(ProjectPath(path), true)) return false;
     m_projectName = path;
     m_main.UpdateCaption();
     return true;
@@ -108,7 +113,7 @@ bool TMainCommands::SaveProjectAs(const QString& path)
 
 bool TMainCommands::SaveCurrent()
 {
-    return Save(ProjectPath(m_projectName));
+    return Save(ProjectPath(m_projectName), false);
 }
 
 void TMainCommands::Help()

@@ -36,7 +36,8 @@ public:
     bool SaveProjectAs(const QString& path);
     /// Loads the current project (the deferred start).
     void LoadCurrent();
-    /// Saves the current project (the close sequence). True when written.
+    /// Saves the current project (the close sequence, and after every change of the results). A
+    /// failure is told once per cause until the file is written again. True when written.
     bool SaveCurrent();
 
     /// "LORIKARM.chm" through the desktop, or "Файл справки не найден!".
@@ -49,7 +50,8 @@ public:
 
 private:
     void Load(const QString& path);
-    bool Save(const QString& path);
+    /// `asked`: the user asked for this save, so a failure is told even if told before.
+    bool Save(const QString& path, bool asked);
     QString Ask(Dialog d);
 
     TForm_Main& m_main;

@@ -9,6 +9,7 @@
 #include "measure/graphchk.h"
 #include "measure/mesureframe.h"
 #include "platform/ini.h"
+#include "platform/filewrite.h"
 #include "platform/messageservice.h"
 #include "platform/system.h"
 #include "reports/protocolmodule.h"
@@ -276,6 +277,8 @@ void TForm_Main::BuildPages()
                      {[result] { result->RefreshResults(); },
                       [result](bool periodic) { result->ResetInspection(periodic); },
                       [result](bool on) { result->SetVerification(on); }});
+    // a list restored at start or changed on the results page: the results tab's count follows
+    connect(result, &verification::TFrame_Chk_result::resultsChanged, chk, &verification::TFrame_Chk::ResultsChanged);
     AddPage<device::TFrameArchive>(this, m_pages, "Archive", "  Архив   ", "FrameArchive1");
 }
 
@@ -397,11 +400,11 @@ void TForm_Main::GenerateLanguageFile()
 {
     m_languageFile = QStringLiteral("soft_generated.lng");
     const QString path = ProgramDir() + QLatin1Char('/') + m_languageFile;
-    QFile::remove(path);
-    platform::IniFile file;
+    platform::IniFile file; // a new file: the old one is replaced whole once this one is written
     TranslateWindow(this, file, true);
-    if (!file.Save(path)) {
-        ErrorMessageFmt(1, path);
+    int error = 0;
+    if (!file.Save(path, &error)) {
+        platform::ShowWriteFailure(path, error);
         return;
     }
     platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
@@ -554,7 +557,9 @@ void TForm_Main::CloseSequence()
     if (!m_started) return;
     m_settings.projectName = m_commands->ProjectName();
     m_settings.bounds = geometry();
-    if (!WriteSettings(SettingsPath(), m_settings)) ErrorMessage(16);
+    int error = 0;
+    if (!WriteSettings(SettingsPath(), m_settings, &error))
+        platform::ReportWriteFailure(SettingsPath(), error, platform::MessageText(16));
     // closing on a signal saves a changed list without asking
     if (auto* kt = findChild<verification::TFrame_KT*>()) kt->SaveList(m_unattended);
     m_commands->SaveCurrent();

@@ -192,12 +192,12 @@ int LoadProject(const QString& path, QString* kept)
     return result;
 }
 
-int LoadSaveProject(const QString& path, bool save)
+int LoadSaveProject(const QString& path, bool save, int* error)
 {
     platform::IniFile ini;
     ini.Load(path);
     WalkProject(ini, save);
-    if (save && !ini.Save(path)) return -1;
+    if (save && !ini.Save(path, error)) return -1;
     return 0;
 }
 

@@ -17,7 +17,7 @@ namespace shell {
 
 /// Loads (`save` false) or saves (`save` true) every window of ProgramWindows() from/to `path`.
 /// Returns 0, or -1 when the file cannot be written.
-int LoadSaveProject(const QString& path, bool save);
+int LoadSaveProject(const QString& path, bool save, int* error = nullptr);
 
 /// Loads a project. A file with lines that do not read (a damaged file) is first kept beside
 /// itself as path + ".bad" (replacing an older one), so that nothing of it is lost when the project

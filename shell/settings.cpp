@@ -33,7 +33,7 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
     return s;
 }
 
-bool WriteSettings(const QString& path, const ProgramSettings& s)
+bool WriteSettings(const QString& path, const ProgramSettings& s, int* error)
 {
     platform::IniFile ini;
     ini.Load(path);
@@ -44,7 +44,7 @@ bool WriteSettings(const QString& path, const ProgramSettings& s)
     ini.SetInt(form, QStringLiteral("Top"), s.bounds.top());
     ini.SetInt(form, QStringLiteral("Width"), s.bounds.width());
     ini.SetInt(form, QStringLiteral("Height"), s.bounds.height());
-    return ini.Save(path);
+    return ini.Save(path, error);
 }
 
 } // namespace shell

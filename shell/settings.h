@@ -25,7 +25,8 @@ struct ProgramSettings {
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);
-/// Writes "Main" and "Form" into `path`, keeping every other key. False when writing fails.
-bool WriteSettings(const QString& path, const ProgramSettings& s);
+/// Writes "Main" and "Form" into `path`, keeping every other key. False (and `*error`, an errno
+/// value) when writing fails; the old file then stays.
+bool WriteSettings(const QString& path, const ProgramSettings& s, int* error = nullptr);
 
 } // namespace shell

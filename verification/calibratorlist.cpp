@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -182,13 +184,16 @@ void TCalibratorList::Write(platform::IniFile& ini) const
         put(v);
 }
 
-bool TCalibratorList::Save(const QString& path)
+bool TCalibratorList::Save(const QString& path, int* error)
 {
     platform::IniFile ini;
     // a file that is there but cannot be read is not replaced by the list alone
-    if (!ini.Load(path) && QFileInfo::exists(path)) return false;
+    if (!ini.Load(path) && QFileInfo::exists(path)) {
+        if (error) *error = QFileInfo(path).isDir() ? EISDIR : EACCES; // there, but not readable
+        return false;
+    }
     Write(ini);
-    if (!ini.Save(path)) return false;
+    if (!ini.Save(path, error)) return false;
     m_modified = false;
     return true;
 }

@@ -53,7 +53,7 @@ public:
     /// order, then the values that did not read, unchanged, under the next numbers; the file's other
     /// sections are kept. Clears the modified flag on success. False when the file cannot be written
     /// (the file is then as it was).
-    bool Save(const QString& path);
+    bool Save(const QString& path, int* error = nullptr);
     /// The "Transfer" section rewritten into `ini` as Save writes it.
     void Write(platform::IniFile& ini) const;
 

@@ -1,6 +1,7 @@
 #include "verification/ktframe.h"
 
 #include "platform/cp1251.h"
+#include "platform/filewrite.h"
 #include "platform/messages.h"
 #include "sensors/fieldchecks.h"
 #include "sensors/labelededit.h"
@@ -373,8 +374,9 @@ TFrame_KT::SaveOutcome TFrame_KT::SaveList(bool unattended)
 {
     if (!m_list.Modified()) return SaveOutcome::Unchanged;
     if (!unattended && platform::Question(7) != 0) return SaveOutcome::Declined;
-    if (!m_list.Save(m_path)) {
-        platform::ErrorMessageFmt(1, m_path);
+    int error = 0;
+    if (!m_list.Save(m_path, &error)) {
+        platform::ShowWriteFailure(m_path, error);
         return SaveOutcome::Failed;
     }
     return SaveOutcome::Saved;

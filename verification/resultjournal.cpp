@@ -285,9 +285,9 @@ bool ResultJournal::Exists() const
     return QFileInfo::exists(m_path);
 }
 
-bool ResultJournal::Write(const ResultList& list, const reports::ProtocolData& data) const
+bool ResultJournal::Write(const ResultList& list, const reports::ProtocolData& data, int* error) const
 {
-    return platform::WriteFileAtomically(m_path, JournalText(list, data));
+    return platform::WriteFileAtomically(m_path, JournalText(list, data), error);
 }
 
 ResultJournal::ReadResult ResultJournal::Read(JournalRecord* record, QString* reason) const

@@ -70,7 +70,7 @@ public:
     bool Exists() const;
     /// Rewrites the journal whole (a temporary file renamed over it). False when it cannot be
     /// written.
-    bool Write(const ResultList& list, const reports::ProtocolData& data) const;
+    bool Write(const ResultList& list, const reports::ProtocolData& data, int* error = nullptr) const;
 
     enum class ReadResult { Missing, Ok, Bad };
     /// Reads the journal; Bad with `*reason` when it cannot be read or parsed.

@@ -1,6 +1,7 @@
 #include "verification/resultsframe.h"
 
 #include "link/pagehost.h"
+#include "platform/filewrite.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "reports/protocolmakerabi.h"
@@ -261,18 +262,19 @@ void TFrame_Chk_result::ListChanged(const ResultList& list)
 {
     if (&list != &m_results) return; // another list (an archive preview, a test's own)
     RefreshResults();
+    Q_EMIT resultsChanged();
     if (!m_journalActive) return;
-    if (!m_journal.Write(m_results, m_data)) JournalFailed();
+    int error = 0;
+    if (!m_journal.Write(m_results, m_data, &error)) JournalFailed(error);
     m_projectSave->start(); // once for a burst of changes (an archive transfer)
 }
 
-void TFrame_Chk_result::JournalFailed()
+void TFrame_Chk_result::JournalFailed(int error)
 {
     qCWarning(lcResults) << "the results journal cannot be written:" << m_journal.Path();
-    if (m_journalFailureShown) return;
-    m_journalFailureShown = true;
-    // the change is in the middle of its caller's work: the box comes once that has ended
-    QTimer::singleShot(0, this, [this] { platform::ErrorMessageFmt(1, m_journal.Path()); });
+    // the change is in the middle of its caller's work: the box comes once that has ended (one box
+    // per cause, however many changes fail meanwhile)
+    QTimer::singleShot(0, this, [this, error] { platform::ReportWriteFailure(m_journal.Path(), error); });
 }
 
 int TFrame_Chk_result::AddResultRow(const ResultRow& row)

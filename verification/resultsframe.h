@@ -78,6 +78,12 @@ public:
     void RecoverJournal();
     /// The close sequence: the journal is retired (".last") and no longer written.
     void CloseJournal();
+
+Q_SIGNALS:
+    /// The results list changed (a point added or removed, a restore, an archive transfer).
+    void resultsChanged();
+
+public:
     const ResultJournal& Journal() const { return m_journal; }
 
     /// The page's actions (tests call them).
@@ -123,7 +129,7 @@ protected:
 private:
     void ListChanged(const ResultList& list);
     void ApplySuites();
-    void JournalFailed();
+    void JournalFailed(int error);
 
     devlink::IPageHost* m_host;
     reports::ProtocolData& m_data;
@@ -134,7 +140,6 @@ private:
     QTimer* m_projectSave;
     bool m_verification = false;
     bool m_journalActive = false;
-    bool m_journalFailureShown = false;
     bool m_recovering = false;
     bool m_making = false;
     bool m_detected = false;

@@ -93,8 +93,8 @@ TEST_F(Chart, PointsGapsAndTheSavedTable)
     bar.Save();
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(messages.Texts(),
-              (QStringList{QStringLiteral("Невозможно создать файл \n /no/such/folder/t.txt !"),
-                           QStringLiteral("Невозможно создать файл \n /no/such/folder/p.bmp !")}));
+              (QStringList{QStringLiteral("Невозможно создать файл \n /no/such/folder/t.txt !\nПричина: папка не существует."),
+                           QStringLiteral("Невозможно создать файл \n /no/such/folder/p.bmp !\nПричина: папка не существует.")}));
 }
 
 TEST_F(Chart, ToolBarStepsClearAndDefaultScale)

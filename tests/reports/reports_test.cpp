@@ -9,6 +9,7 @@
 #include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -528,7 +529,30 @@ TEST_F(Protocols, FailuresAreReportedInTheErrorBox)
     const QString file = reports.filePath(QStringLiteral("a-file"));
     QFile(file).open(QIODevice::WriteOnly);
     EXPECT_EQ(Make(kPressure, file + QStringLiteral("/reports")), -19);
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно создать файла потокола")});
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Невозможно создать файл протокола\n ") + file +
+                                               QStringLiteral("/reports/")))
+        << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(messages.Texts()[0].endsWith(QStringLiteral("\nПричина: папка не существует.")));
+    EXPECT_TRUE(desktop.Opened().isEmpty());
+
+    // a full disk: where and why, and no protocol left half made
+    const QString disk = testsupport::SmallDiskFolder();
+    if (disk.isEmpty()) return;
+    QTemporaryDir reportsOnDisk(disk + QStringLiteral("/reports-XXXXXX"));
+    ASSERT_TRUE(reportsOnDisk.isValid());
+    messages.Clear();
+    {
+        testsupport::FullDisk full;
+        ASSERT_TRUE(full.Full());
+        EXPECT_EQ(Make(kPressure, reportsOnDisk.path()), -19);
+    }
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Невозможно создать файл протокола\n ") +
+                                               reportsOnDisk.path()));
+    EXPECT_TRUE(messages.Texts()[0].endsWith(QStringLiteral("\nПричина: на диске нет места.")))
+        << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(QDir(reportsOnDisk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(desktop.Opened().isEmpty());
 }
 

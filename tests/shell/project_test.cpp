@@ -12,6 +12,8 @@
 
 #include "platform/messageservice.h"
 
+#include <cerrno>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -258,7 +260,7 @@ TEST_F(Projects, AGeneratedLanguageFileReproducesTheInterfaceExactly)
 TEST_F(Projects, SaveFailuresAreReportedAndChangeNothing)
 {
     const QString blocked = homeDir.filePath(QStringLiteral("no/such/folder/p.aip"));
-    const QString message = QStringLiteral("Невозможно создать файл \n %1 !").arg(blocked);
+    const QString message = platform::WriteFailureText(blocked, ENOENT);
     auto w = std::make_unique<TForm_Main>(StartOptions{});
     w->DeferredStart();
     const QString caption = w->windowTitle();
@@ -292,7 +294,7 @@ TEST_F(Projects, SaveFailuresAreReportedAndChangeNothing)
     w->Commands().SaveProject(); // the file is gone: Save asks for a name, and Cancel changes nothing
     EXPECT_TRUE(messages.Texts().isEmpty());
     w->CloseSequence();
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно создать файл \n %1 !").arg(gone)});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Невозможно создать файл \n %1 !\nПричина: папка не существует.").arg(gone)});
 }
 
 TEST_F(Projects, ADamagedProjectIsKeptAndSaidSoOnce)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -61,6 +62,10 @@ TEST_F(ShellResults, AJournalLeftAtStartIsOfferedAndACleanCloseRetiresIt)
     EXPECT_EQ(reports::Protocol().verificationType, 2);
     ASSERT_NE(Page(*w), nullptr);
     EXPECT_EQ(Page(*w)->Model()->rowCount(), 2);
+    // the verification page's results tab counts the restored rows at once, before it is opened
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PageControl_Chk"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("   Результаты (2/200)   "));
     // the restored list is journalled again and the project saved with it
     QFile::remove(DefaultProjectPath());
     QApplication::processEvents();

@@ -456,7 +456,7 @@ TEST_F(Shell, CloseSequenceOffersToSaveTheCalibratorList)
         if (!r.unattended) messages.QueueAnswer(r.answer);
         w->SetUnattendedClose(r.unattended);
         w->CloseSequence();
-        EXPECT_EQ(Count(QStringLiteral("Список калибраторов теспературы изменён!\n Сохранить?")),
+        EXPECT_EQ(Count(QStringLiteral("Список калибраторов температуры изменён!\n Сохранить?")),
                   r.unattended ? 0 : 1);
         EXPECT_EQ(Bytes(kt) != before, r.saved) << r.unattended << r.answer;
     }
@@ -473,7 +473,9 @@ TEST_F(Shell, CloseSequenceOffersToSaveTheCalibratorList)
     QFile::remove(DefaultProjectPath());
     messages.Clear();
     w->CloseSequence();
-    EXPECT_EQ(Count(QStringLiteral("Невозможно создать файл \n ") + kt + QStringLiteral(" !")), 1)
+    EXPECT_EQ(Count(QStringLiteral("Невозможно создать файл \n ") + kt +
+                    QStringLiteral(" !\nПричина: на месте файла находится папка.")),
+              1)
         << messages.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(DefaultProjectPath()));
     QDir(kt).removeRecursively();

@@ -104,6 +104,28 @@ TEST(CalibratorList, ReadsEveryKeyAndWritesItBackByteForByte)
     EXPECT_EQ(ini.Serialize(), platform::ToCp1251(out));
 }
 
+TEST(CalibratorList, ALineThatDoesNotReadGoesBackByteForByteAndStillDoesNotRead)
+{
+    // a carriage return inside a value: dropped, it would turn the line into a calibrator
+    const QByteArray line = "dev_0=K1 {0.000000,600.000000}, {1\r0.000000,0.001000}, {0.100000,0.000000}, "
+                            "{0.200000,0.000000}, {0.100000,0.000000}, 0.100000";
+    platform::IniFile ini;
+    ini.ParseBytes("[Transfer]\r\n" + line + "\r\n");
+    TCalibratorList list;
+    list.Read(ini);
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_EQ(list.UnreadValues().size(), 1);
+    list.Write(ini);
+    const QByteArray written = ini.Serialize();
+    EXPECT_EQ(written, "[Transfer]\r\n" + line + "\r\n\r\n");
+    platform::IniFile again;
+    again.ParseBytes(written);
+    TCalibratorList reread;
+    reread.Read(again);
+    EXPECT_EQ(reread.Count(), 0);
+    EXPECT_EQ(reread.UnreadValues(), list.UnreadValues());
+}
+
 TEST(CalibratorList, SaveRenumbersAfterADeleteAndKeepsTheFileWhenItCannotWrite)
 {
     QTemporaryDir dir;

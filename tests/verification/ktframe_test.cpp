@@ -213,7 +213,7 @@ TEST_F(CalibratorFrame, SaveListAsksOnlyWhenChanged)
     messages.QueueAnswer(false);
     EXPECT_EQ(frame->SaveList(false), TFrame_KT::SaveOutcome::Declined);
     EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("Список калибраторов теспературы изменён!\n Сохранить?")});
+              QStringList{QStringLiteral("Список калибраторов температуры изменён!\n Сохранить?")});
     EXPECT_EQ(File(), before);
 
     EXPECT_EQ(frame->SaveList(false), TFrame_KT::SaveOutcome::Saved);
@@ -247,7 +247,8 @@ TEST_F(CalibratorFrame, AFailedSaveSaysWhere)
     f.List().SetModified(true);
     EXPECT_EQ(f.SaveList(true), TFrame_KT::SaveOutcome::Failed);
     EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("Невозможно создать файл \n ") + where + QStringLiteral(" !")});
+              QStringList{QStringLiteral("Невозможно создать файл \n ") + where +
+                          QStringLiteral(" !\nПричина: папка не существует.")});
 }
 
 TEST_F(CalibratorFrame, ReferenceErrorByTypeOrTyped)

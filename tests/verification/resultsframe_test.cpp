@@ -513,7 +513,8 @@ TEST_F(ResultsPage, AJournalThatCannotBeWrittenIsSaidOnce)
     EXPECT_TRUE(messages.Entries().empty()); // not in the middle of the change
     QApplication::processEvents();
     EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("Невозможно создать файл \n %1 !").arg(page.Journal().Path())});
+              QStringList{QStringLiteral("Невозможно создать файл \n %1 !\nПричина: папка не существует.")
+                              .arg(page.Journal().Path())});
 }
 
 namespace {
