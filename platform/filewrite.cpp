@@ -25,7 +25,10 @@ QHash<QString, int>& Reported()
     return reported;
 }
 
-QString Key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString Key(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
 
 bool Fail(int* error, int e)
 {
@@ -73,7 +76,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int* erro
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash == 0 ? 1 : slash);
 
-    struct stat old{};
+    struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) return Fail(error, EISDIR);
 
@@ -148,8 +151,8 @@ QString FileErrorText(int error)
 
 QString WriteFailureText(const QString& path, int error, const QString& headline)
 {
-    QString text = headline.isEmpty() ? FormatMessage(MessageText(1), path)
-                                      : headline + QStringLiteral("\n ") + path;
+    QString text =
+        headline.isEmpty() ? FormatMessage(MessageText(1), path) : headline + QStringLiteral("\n ") + path;
     const QString why = FileErrorText(error);
     if (!why.isEmpty()) text += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
     return text;
@@ -165,7 +168,8 @@ bool ReportWriteFailure(const QString& path, int error, const QString& headline)
         Reported().insert(key, error);
     }
     // last, once the state has changed: the box runs the event loop
-    Messages().Show(MessageService::Kind::Error, QStringLiteral("Ошибка"), WriteFailureText(path, error, headline));
+    Messages().Show(MessageService::Kind::Error, QStringLiteral("Ошибка"),
+                    WriteFailureText(path, error, headline));
     return true;
 }
 

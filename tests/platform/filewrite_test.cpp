@@ -76,7 +76,7 @@ TEST_F(SmallDisk, AFailedWriteKeepsTheOldFileAndLeavesNothing)
     ASSERT_TRUE(WriteFileAtomically(file, "new", &error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(Bytes(file), QByteArray("new"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Entries(dir->path()), QStringList{QStringLiteral("settings.ini")});
@@ -132,8 +132,9 @@ TEST(FileWrite, WhyInTheUsersWords)
     EXPECT_EQ(error, EISDIR);
     EXPECT_EQ(WriteFailureText(QStringLiteral("/d/p.aip"), ENOSPC),
               QStringLiteral("Невозможно создать файл \n /d/p.aip !\nПричина: на диске нет места."));
-    EXPECT_EQ(WriteFailureText(QStringLiteral("/d/lorikws.ini"), EROFS, QStringLiteral("Не удалось сохранить.")),
-              QStringLiteral("Не удалось сохранить.\n /d/lorikws.ini\nПричина: диск доступен только для чтения."));
+    EXPECT_EQ(
+        WriteFailureText(QStringLiteral("/d/lorikws.ini"), EROFS, QStringLiteral("Не удалось сохранить.")),
+        QStringLiteral("Не удалось сохранить.\n /d/lorikws.ini\nПричина: диск доступен только для чтения."));
 }
 
 TEST(FileWrite, OneMessagePerFileAndCauseUntilTheFileIsWritten)

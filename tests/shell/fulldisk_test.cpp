@@ -1,5 +1,6 @@
-// The program on a full disk: every file it had written keeps its content byte for byte, each
-// failure is told once with the file and the reason, and nothing is left beside the files.
+// The program on a full and on a read-only disk: every file it had written keeps its content byte
+// for byte, each failure is told once with the file and the reason (however many points are added
+// meanwhile), and nothing is left beside the files.
 #include "platform/filewrite.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
@@ -52,7 +53,7 @@ verification::ResultRow Row(float reference)
 
 } // namespace
 
-TEST(FullDisk, EveryFileTheProgramWroteStaysAsItWas)
+TEST(DiskFaults, EveryFileTheProgramWroteStaysAsItWas)
 {
     QString why;
     const QString disk = testsupport::SmallDiskFolder(&why);
@@ -87,46 +88,57 @@ TEST(FullDisk, EveryFileTheProgramWroteStaysAsItWas)
          },
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir home(disk + QStringLiteral("/home-XXXXXX"));
-        ASSERT_TRUE(home.isValid());
-        testsupport::ScopedEnv env("LORIKWS_HOME", home.path().toLocal8Bit());
-        testsupport::ScopedSimDir simDir;
-        platform::ScopedMessageRecorder messages;
-        auto w = std::make_unique<TForm_Main>(StartOptions::FromArguments({QStringLiteral("lorikws")}));
-        w->DeferredStart();
-        // what the program wrote before the disk filled up, and the file the case writes
-        ASSERT_TRUE(w->Commands().SaveCurrent());
-        const QString target = DataDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
-        if (!QFile::exists(target)) {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[Old]\r\nkey=" + QByteArray(c.file) + " as it was\r\n");
-        }
-        const QStringList before = Files(DataDir());
-        QHash<QString, QByteArray> contents;
-        for (const QString& f : before)
-            contents.insert(f, Bytes(DataDir() + QLatin1Char('/') + f));
-        messages.Clear();
-        {
-            testsupport::FullDisk full;
-            ASSERT_TRUE(full.Full());
-            c.write(*w);
-            QApplication::processEvents();
-            // every file the program had written is as it was, and nothing new is beside them
-            for (const QString& f : before) {
-                EXPECT_EQ(Bytes(DataDir() + QLatin1Char('/') + f), contents.value(f)) << f.toStdString();
+    for (const int fault : {ENOSPC, EROFS})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(fault == ENOSPC ? "full disk" : "read-only disk");
+            QTemporaryDir home(disk + QStringLiteral("/home-XXXXXX"));
+            ASSERT_TRUE(home.isValid());
+            testsupport::ScopedEnv env("LORIKWS_HOME", home.path().toLocal8Bit());
+            testsupport::ScopedSimDir simDir;
+            platform::ScopedMessageRecorder messages;
+            auto w = std::make_unique<TForm_Main>(StartOptions::FromArguments({QStringLiteral("lorikws")}));
+            w->DeferredStart();
+            // what the program wrote before the disk filled up, and the file the case writes
+            ASSERT_TRUE(w->Commands().SaveCurrent());
+            const QString target = DataDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
+            if (!QFile::exists(target)) {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("[Old]\r\nkey=" + QByteArray(c.file) + " as it was\r\n");
             }
-            QStringList after = Files(DataDir());
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(messages.Texts().size(), c.messages) << messages.Texts().join(QLatin1Char('|')).toStdString();
-            EXPECT_TRUE(messages.Texts().contains(platform::WriteFailureText(target, ENOSPC)) ||
-                        messages.Texts().contains(platform::WriteFailureText(target, ENOSPC, platform::MessageText(16))))
-                << messages.Texts().join(QLatin1Char('|')).toStdString();
+            const QStringList before = Files(DataDir());
+            QHash<QString, QByteArray> contents;
+            for (const QString& f : before)
+                contents.insert(f, Bytes(DataDir() + QLatin1Char('/') + f));
+            messages.Clear();
+            {
+                std::unique_ptr<testsupport::FullDisk> full;
+                std::unique_ptr<testsupport::ReadOnlyDisk> readOnly;
+                if (fault == ENOSPC) {
+                    full = std::make_unique<testsupport::FullDisk>();
+                    ASSERT_TRUE(full->Full());
+                } else {
+                    readOnly = std::make_unique<testsupport::ReadOnlyDisk>();
+                    ASSERT_TRUE(readOnly->ReadOnly());
+                }
+                c.write(*w);
+                QApplication::processEvents();
+                // every file the program had written is as it was, and nothing new is beside them
+                for (const QString& f : before) {
+                    EXPECT_EQ(Bytes(DataDir() + QLatin1Char('/') + f), contents.value(f)) << f.toStdString();
+                }
+                QStringList after = Files(DataDir());
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(messages.Texts().size(), c.messages)
+                    << messages.Texts().join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(messages.Texts().contains(platform::WriteFailureText(target, fault)) ||
+                            messages.Texts().contains(
+                                platform::WriteFailureText(target, fault, platform::MessageText(16))))
+                    << messages.Texts().join(QLatin1Char('|')).toStdString();
+            }
+            w->CloseSequence();
+            w.reset();
+            verification::ClearRows(verification::Results());
         }
-        w->CloseSequence();
-        w.reset();
-        verification::ClearRows(verification::Results());
-    }
 }

@@ -40,7 +40,8 @@ void PrepareSmallDisk()
     }
     // nothing mounted here reaches the rest of the machine
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        g_why = QStringLiteral("the root cannot be made private: ") + QString::fromLocal8Bit(std::strerror(errno));
+        g_why = QStringLiteral("the root cannot be made private: ") +
+                QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     char dir[] = "/tmp/lorik-small-disk-XXXXXX";
@@ -83,6 +84,21 @@ FullDisk::FullDisk()
 FullDisk::~FullDisk()
 {
     if (!m_filler.isEmpty()) QFile::remove(m_filler);
+}
+
+ReadOnlyDisk::ReadOnlyDisk()
+{
+    if (g_folder.isEmpty()) return;
+    const QByteArray f = QFile::encodeName(g_folder);
+    m_readOnly = ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                         "size=2m,mode=0777") == 0;
+}
+
+ReadOnlyDisk::~ReadOnlyDisk()
+{
+    if (!m_readOnly) return;
+    const QByteArray f = QFile::encodeName(g_folder);
+    ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=2m,mode=0777");
 }
 
 } // namespace testsupport

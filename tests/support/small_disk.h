@@ -27,4 +27,17 @@ private:
     bool m_full = false;
 };
 
+/// While it lives, the small disk is read-only: every write fails with EROFS.
+class ReadOnlyDisk {
+public:
+    ReadOnlyDisk();
+    ~ReadOnlyDisk();
+    ReadOnlyDisk(const ReadOnlyDisk&) = delete;
+    ReadOnlyDisk& operator=(const ReadOnlyDisk&) = delete;
+    bool ReadOnly() const { return m_readOnly; }
+
+private:
+    bool m_readOnly = false;
+};
+
 } // namespace testsupport
