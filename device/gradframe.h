@@ -1,6 +1,7 @@
 // The calibration page (administrator): the emulation channels calibrated at their minimum and
 // maximum points against an external reference, the measuring channels by a factor from a known
-// sample or a zero shift, and a backup of every calibration register before the first write.
+// sample or a zero shift, the cold-junction compensator by the junction's true temperature, and a
+// backup of every calibration register before the first write.
 #pragma once
 
 #include "device/calibration.h"
