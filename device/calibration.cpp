@@ -38,9 +38,17 @@ QString CalibFactorText(double factor)
     return QString::number(factor, 'g', 15);
 }
 
-QString ProposedShift(double reading)
+QString ProposedCompensatorShift(const sensors::TPolynoms& lib, QStringView refTemp, QStringView reading,
+                                 double storedShift)
 {
-    return sensors::CompactText(-reading);
+    // the reference is typed: a text with more than a number in it is a typo, not a temperature
+    const QStringView ref = refTemp.trimmed();
+    double t = 0;
+    if (ref.isEmpty() || sensors::ScanFloat(ref, &t) != ref.size() || !std::isfinite(t)) return {};
+    const auto read = Number(reading);
+    if (!read || !std::isfinite(storedShift)) return {};
+    const float refOhm = lib.GradToEl(kCompensatorCharacteristic, float(t));
+    return sensors::CompactText(storedShift + double(refOhm) - *read);
 }
 
 int CalibrationMeasurement::Start(int channel, int averages)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/interface.h"
+#include "sensors/polynoms.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,11 +64,20 @@ inline constexpr MeasChannel kMeasChannels[5] = {
 std::optional<double> CalibFactor(QStringView sample, QStringView factor, QStringView measured);
 /// The factor as the page shows it: 15 significant digits.
 QString CalibFactorText(double factor);
-/// The shift that zeroes a reading v: CompactText(-v) ("-0.37" for 0.37).
-QString ProposedShift(double reading);
-/// A proposed compensator shift above this (in the reading's unit) is asked about before it is
-/// written: the compensator reads a resistance near 108 Ohm, so a shift that large would move every
-/// thermocouple reading.
+/// The characteristic of the compensator's sensor: a Pt100 (library code 0), as the calibrator
+/// converts the compensator's resistance to the cold-junction temperature.
+inline constexpr int kCompensatorCharacteristic = 0;
+/// The value for the compensator's shift register that makes the compensator read the resistance
+/// of its Pt100 at the junction's true temperature `refTemp` (°C, typed from a reference
+/// thermometer). The calibrator adds the stored shift to the resistance it reads, so `reading`
+/// (Ohm) already holds `storedShift`: the new value is storedShift + R(refTemp) - reading, shown
+/// as CompactText. Empty when `refTemp` is not wholly a number or `reading` holds none (nothing to
+/// propose); "<<<.<<<" when the characteristic gives no resistance (library missing, temperature
+/// outside the Pt100's range).
+QString ProposedCompensatorShift(const sensors::TPolynoms& lib, QStringView refTemp, QStringView reading,
+                                 double storedShift);
+/// A compensator shift above this (Ohm, about 13 °C of a Pt100) is asked about before it is
+/// written: a shift that large would move every thermocouple reading.
 inline constexpr double kPlausibleCompensatorShift = 5.0;
 
 /// The measuring cycle of the measurement sub-page: started on a channel, ticked by the page's

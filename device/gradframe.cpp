@@ -57,8 +57,9 @@ void Fail(const QString& text)
 
 } // namespace
 
-TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent)
-    : TDeviceFrame(host, parent), m_meas(host ? host->Link() : nullptr), m_backupDir(CalibrationBackupDir())
+TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynomsPath)
+    : TDeviceFrame(host, parent), m_meas(host ? host->Link() : nullptr), m_lib(polynomsPath),
+      m_backupDir(CalibrationBackupDir())
 {
     GradModes = Named(new QTabWidget(this), "GradModes");
 
@@ -107,6 +108,9 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent)
         MeasurementTabs->addTab(QString::fromUtf8(c.caption));
     Label2 = Caption("Label2", "Образцовое значение:", meas);
     CMSampleValue = NumericEdit("CMSampleValue", meas);
+    Label_CMSampleTemp = Caption("Label_CMSampleTemp", "Образцовая температура (°C):", meas);
+    CMSampleTemp = NumericEdit("CMSampleTemp", meas,
+                               "Введите действительную температуру холодного спая (по образцовому термометру)");
     CMMeasuredValue = Named(new QLineEdit(meas), "CMMeasuredValue");
     CMMeasuredValue->setReadOnly(true);
     Label10 = Caption("Label10", "Калибровочный коэффициент :", meas);
@@ -128,6 +132,11 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent)
     auto* mg = new QGridLayout;
     mg->addWidget(Label2, 0, 0);
     mg->addWidget(CMSampleValue, 0, 1);
+    // the compensator tab shows its reference temperature in the place of the sample value
+    mg->addWidget(Label_CMSampleTemp, 0, 0);
+    mg->addWidget(CMSampleTemp, 0, 1);
+    Label_CMSampleTemp->hide();
+    CMSampleTemp->hide();
     mg->addWidget(Caption("Label_Measured", "Измеренное значение:", meas), 1, 0);
     mg->addWidget(CMMeasuredValue, 1, 1);
     mg->addWidget(Label10, 2, 0);
@@ -186,6 +195,9 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(CMSampleValue, &QLineEdit::textChanged, this, [this] {
         if (Up()) RecomputeFactor();
+    });
+    connect(CMSampleTemp, &QLineEdit::textChanged, this, [this] {
+        if (Up()) RecomputeCompensatorShift();
     });
     connect(BitBtn_Save, &QPushButton::clicked, this, [this] { BitBtn_SaveClick(); });
     connect(BitBtn_Load, &QPushButton::clicked, this, [this] { BitBtn_LoadClick(); });
@@ -259,10 +271,11 @@ void TFrameGrad::Refresh()
     CMCalibFactor->clear();
     EditDavCalib->clear();
     EditMeasShift->clear();
+    m_storedShift.reset();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     int r = 0;
     if (Up() && c.factor >= 0) r = ReadRegisterToControl(*link, c.factor, EditDavCalib);
-    if (Up() && r == 0) ReadRegisterToControl(*link, c.shift, EditMeasShift);
+    if (Up() && r == 0) ReadStoredShift(c.shift);
     m_refreshing = false;
 }
 
@@ -284,6 +297,8 @@ void TFrameGrad::MeasurementTabsChange()
     for (QWidget* w : std::initializer_list<QWidget*>{Label2, Label10, Label58, CMSampleValue, EditDavCalib,
                                                       CMCalibFactor, BitBtn_ReadDavCalib, WriteRef})
         w->setVisible(factor);
+    Label_CMSampleTemp->setVisible(!factor);
+    CMSampleTemp->setVisible(!factor);
     CMMeasuredValue->clear();
     CMCalibFactor->clear();
     Refresh();
@@ -390,7 +405,7 @@ void TFrameGrad::TimerMeasTimer()
     } else if (r.result == 0) {
         CMMeasuredValue->setText(r.text);
         if (m_meas.Channel() == kCompensatorTab)
-            EditMeasShift->setText(ProposedShift(r.value));
+            RecomputeCompensatorShift();
         else
             RecomputeFactor();
     }
@@ -401,6 +416,14 @@ void TFrameGrad::RecomputeFactor()
 {
     if (const auto f = CalibFactor(CMSampleValue->text(), EditDavCalib->text(), CMMeasuredValue->text()))
         CMCalibFactor->setText(CalibFactorText(*f));
+}
+
+void TFrameGrad::RecomputeCompensatorShift()
+{
+    if (MeasTab() != kCompensatorTab || !m_storedShift) return;
+    const QString shift =
+        ProposedCompensatorShift(m_lib, CMSampleTemp->text(), CMMeasuredValue->text(), *m_storedShift);
+    if (!shift.isEmpty()) EditMeasShift->setText(shift);
 }
 
 void TFrameGrad::WriteRefClick()
@@ -430,8 +453,25 @@ void TFrameGrad::WriteShiftMeasClick()
         return;
     if (!Up() || !EnsureBackup()) return;
     TInterface* link = Host()->Link();
-    if (link->WriteRegisterFromText(kMeasChannels[tab].shift, shift) == 0 && Up())
-        link->WriteRegisterInt(CommitData, kCommitCalibration);
+    const int reg = kMeasChannels[tab].shift;
+    if (link->WriteRegisterFromText(reg, shift) != 0 || !Up()) return;
+    link->WriteRegisterInt(CommitData, kCommitCalibration);
+    if (tab != kCompensatorTab || !Up()) return;
+    // the reading taken before the write does not hold the new shift: the next proposal comes
+    // from a new reading and the shift the calibrator now keeps
+    CMMeasuredValue->clear();
+    EditMeasShift->clear();
+    ReadStoredShift(reg);
+}
+
+void TFrameGrad::ReadStoredShift(int reg)
+{
+    m_storedShift.reset();
+    if (ReadRegisterToControl(*Host()->Link(), reg, EditMeasShift) != 0) return;
+    double shift = 0;
+    const QString text = EditMeasShift->text().trimmed();
+    if (!text.isEmpty() && sensors::ScanFloat(text, &shift) == text.size() && std::isfinite(shift))
+        m_storedShift = shift;
 }
 
 bool TFrameGrad::EnsureBackup()

@@ -1,12 +1,15 @@
 // The calibration page (administrator): the emulation channels calibrated at their minimum and
 // maximum points against an external reference, the measuring channels by a factor from a known
-// sample or a zero shift, and a backup of every calibration register before the first write.
+// sample or a zero shift, the cold-junction compensator by the junction's true temperature, and a
+// backup of every calibration register before the first write.
 #pragma once
 
 #include "device/calibration.h"
 #include "link/deviceframe.h"
 
 #include <QSet>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +24,9 @@ namespace device {
 class TFrameGrad : public devlink::TDeviceFrame {
     Q_OBJECT
 public:
-    explicit TFrameGrad(devlink::IPageHost* host, QWidget* parent = nullptr);
+    /// `polynomsPath`: the characteristic library the compensator's shift is computed with (empty:
+    /// the program's folder).
+    explicit TFrameGrad(devlink::IPageHost* host, QWidget* parent = nullptr, const QString& polynomsPath = {});
 
     /// The buttons and tabs follow the link; a link loss stops measuring without an exchange.
     void SetLinkUp(bool up) override;
@@ -71,6 +76,9 @@ public:
     QLabel* Label10;
     QLabel* Label58;
     QLineEdit* CMSampleValue;
+    /// Compensator tab: the junction's true temperature, °C (from a reference thermometer).
+    QLabel* Label_CMSampleTemp;
+    QLineEdit* CMSampleTemp;
     QLineEdit* CMMeasuredValue;
     QLineEdit* EditDavCalib;
     QLineEdit* CMCalibFactor;
@@ -100,6 +108,11 @@ private:
     /// Ends measuring: timer stopped, buttons back; MeasMode := -1 when `tellDevice`.
     void StopMeasuring(bool tellDevice);
     void RecomputeFactor();
+    /// Reads the selected channel's shift register into EditMeasShift and keeps its value.
+    void ReadStoredShift(int reg);
+    /// Compensator tab: the shift that makes the last reading the resistance at the typed junction
+    /// temperature, into EditMeasShift (nothing while either is missing).
+    void RecomputeCompensatorShift();
     /// Writes one emulation calibration point from its edit, commits and reads it back.
     void WriteEmulPoint(int reg, QLineEdit* edit);
     /// Fails (flashing the field) when the edit's text would not be written.
@@ -109,6 +122,10 @@ private:
     bool EnsureBackup();
 
     CalibrationMeasurement m_meas;
+    sensors::TPolynoms m_lib;
+    /// The selected channel's shift as the calibrator holds it (read by the refresh, and back after
+    /// a write); none until read.
+    std::optional<double> m_storedShift;
     QString m_backupDir;
     QSet<QString> m_backedUp;
     bool m_refreshing = false;

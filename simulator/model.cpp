@@ -558,6 +558,9 @@ Reply Calibrator::Read(int reg)
         return {Text(v, 5)};
     }
     case CompensatorValue: {
+        // the compensator's Pt100 sits at the terminals (ambient) and is read through the channel's
+        // own error; the calibrator adds its stored compensator shift (Ohm) to that resistance, so
+        // the reading holds the shift and a calibration corrects on top of it
         double r = 100;
         polynoms::TempToEl(0, m_world.ambient.At(t), &r);
         r += Noise(m_world.noise * 100);

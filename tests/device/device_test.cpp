@@ -64,9 +64,45 @@ TEST(Calibration, FactorAndShift)
     EXPECT_FALSE(CalibFactor(u"10", u"1.02", u"0").has_value());
     EXPECT_FALSE(CalibFactor(u"10", u"1.02", u"<<<.<<<").has_value());
     EXPECT_FALSE(CalibFactor(u"", u"1.02", u"9.8").has_value());
-    EXPECT_EQ(ProposedShift(0.37), QStringLiteral("-0.37"));
-    EXPECT_EQ(ProposedShift(-108.25), QStringLiteral("108.25"));
     EXPECT_EQ(CalibrationRegisters().size(), 24u);
+}
+
+TEST(Calibration, CompensatorShiftFromTheJunctionTemperature)
+{
+    const sensors::TPolynoms lib(QStringLiteral(POLYNOMS_LIBRARY));
+    ASSERT_TRUE(lib.Usable());
+    // the Pt100 above 0 °C: R = 100 (1 + A t + B t²)
+    const auto pt100 = [](double t) { return 100 * (1 + 3.9083e-3 * t - 5.775e-7 * t * t); };
+    struct Case {
+        const char* ref;
+        const char* reading;
+        double stored;
+        double want; ///< the register value that makes the compensator read pt100(ref)
+    };
+    const Case cases[] = {
+        {"21", "108.9600", 0, pt100(21) - 108.96},           // reads about 2 °C high, nothing stored
+        {"21", "108.9600", 0.35, 0.35 + pt100(21) - 108.96}, // the reading holds the stored 0.35
+        {" 30.25 ", "111.2000", -1.5, -1.5 + pt100(30.25) - 111.2},
+        {"-5", "98.0000", 0, 100 * (1 - 3.9083e-3 * 5 - 5.775e-7 * 25 - 4.183e-12 * 105 * 125) - 98},
+    };
+    for (const Case& c : cases) {
+        const QString text = ProposedCompensatorShift(lib, QString::fromLatin1(c.ref),
+                                                      QString::fromLatin1(c.reading), c.stored);
+        EXPECT_NEAR(text.toDouble(), c.want, 2e-5) << c.ref << " " << c.reading << " " << c.stored;
+    }
+    // a compensator that already reads the junction's temperature keeps its shift
+    EXPECT_EQ(ProposedCompensatorShift(lib, u"0", u"100.3", 0.3), QStringLiteral("0"));
+    EXPECT_EQ(ProposedCompensatorShift(lib, u"0", u"100.0000", 0.3), QStringLiteral("0.3"));
+
+    // nothing to propose until the reference and a reading are numbers
+    for (const char16_t* ref : {u"", u"  ", u"21,5", u"21.5x", u"-", u"nan", u"inf"})
+        EXPECT_TRUE(ProposedCompensatorShift(lib, ref, u"108.96", 0).isEmpty()) << QString::fromUtf16(ref).toStdString();
+    EXPECT_TRUE(ProposedCompensatorShift(lib, u"21", u"", 0).isEmpty());
+    EXPECT_TRUE(ProposedCompensatorShift(lib, u"21", u"<<<.<<<", 0).isEmpty());
+    // a reference the Pt100 has no resistance for, or no library: the missing value
+    EXPECT_EQ(ProposedCompensatorShift(lib, u"900", u"108.96", 0), QStringLiteral("<<<.<<<"));
+    const sensors::TPolynoms missing(QStringLiteral("/nonexistent/libpolynoms.so"));
+    EXPECT_EQ(ProposedCompensatorShift(missing, u"21", u"108.96", 0), QStringLiteral("<<<.<<<"));
 }
 
 namespace {

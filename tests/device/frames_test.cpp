@@ -6,6 +6,7 @@
 #include "platform/cp1251.h"
 #include "platform/delay.h"
 #include "platform/messageservice.h"
+#include "sensors/polynoms.h"
 #include "reports/protocoldata.h"
 #include "simulator/archive.h"
 #include "simulator/virtualcalibrator.h"
@@ -31,6 +32,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 using namespace devlink;
 using namespace device;
@@ -317,24 +319,155 @@ TEST_F(Grad, FactorArithmeticAndTheCompensatorShift)
 
     frame.MeasurementTabs->setCurrentIndex(4);
     EXPECT_TRUE(frame.WriteRef->isHidden());
-    vc.Model().SetRaw(CompensatorValue, "0.37");
-    frame.ReadMeasClick();
-    frame.TimerMeasTimer();
-    EXPECT_EQ(frame.EditMeasShift->text(), QStringLiteral("-0.37"));
-    // a reading of the compensator's resistance proposes a shift nobody should write unasked
-    vc.Model().ClearRaw(CompensatorValue);
-    frame.TimerMeasTimer();
-    EXPECT_LT(frame.EditMeasShift->text().toDouble(), -100);
+    // a compensator shift of the size of its whole resistance is asked about, and not written
+    frame.EditMeasShift->setText(QStringLiteral("-108.25"));
     messages.QueueAnswer(false);
     frame.WriteShiftMeasClick();
     ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_TRUE(messages.Entries()[0].text.contains(QStringLiteral("выглядит неправдоподобно")));
-    EXPECT_FALSE(Wrote("206=" + frame.EditMeasShift->text().toStdString()));
+    EXPECT_EQ(messages.Entries()[0].text,
+              QStringLiteral("Смещение -108.25 выглядит неправдоподобно. Записать в прибор?"));
+    EXPECT_FALSE(Wrote("206=-108.250000"));
     EXPECT_TRUE(Backups().isEmpty());
     frame.EditMeasShift->setText(QStringLiteral("-0.4"));
     frame.WriteShiftMeasClick();
     EXPECT_TRUE(Wrote("206=-0.400000"));
     EXPECT_EQ(messages.Entries().size(), 1u); // a small shift is not asked about
+}
+
+namespace {
+
+const QString kPolynoms = QStringLiteral(POLYNOMS_LIBRARY);
+
+/// A compensator reading 0.4 % and 0.35 Ohm high (about 2 °C at 21 °C), at a steady junction.
+sim::World CompensatorOff()
+{
+    sim::World w;
+    w.noise = 0;
+    w.ambient = {21.0, 0, 900, 0};
+    w.measError[ChanCompensator] = {0.004, 0.35};
+    return w;
+}
+
+class Compensator : public Page {
+protected:
+    Compensator() : Page(CompensatorOff()), lib(kPolynoms), frame(&host, nullptr, kPolynoms)
+    {
+        host.admin = true;
+        frame.SetBackupDir(backups.path());
+    }
+    void SetUp() override
+    {
+        Page::SetUp();
+        ASSERT_TRUE(lib.Usable());
+        frame.SetLinkUp(true);
+        frame.GradModes->setCurrentIndex(1);
+        frame.MeasurementTabs->setCurrentIndex(kCompensatorTab);
+    }
+    /// The junction's temperature as the calibrator's compensator gives it (its Pt100).
+    double CompensatorTemp()
+    {
+        float ohm = NAN;
+        EXPECT_EQ(host.Link()->ReadRegisterReal(CompensatorValue, &ohm), 0);
+        return lib.ElToGrad(0, ohm);
+    }
+    void SetJunction(double t)
+    {
+        sim::World w = vc.Model().GetWorld();
+        w.ambient.base = t;
+        vc.Model().SetWorld(w);
+    }
+    /// The technician's calibration: the junction's true temperature typed, one reading, the
+    /// proposed shift written, one reading more.
+    void Calibrate(const QString& reference)
+    {
+        frame.CMSampleTemp->setText(reference);
+        frame.ReadMeasClick();
+        ASSERT_TRUE(frame.Measuring());
+        frame.TimerMeasTimer();
+        frame.WriteShiftMeasClick();
+        frame.TimerMeasTimer();
+        frame.btnStopClick();
+    }
+    float StoredShift() { return vc.Model().State().calibration.at(kCalibMeasShift[ChanCompensator]); }
+    QTemporaryDir backups;
+    sensors::TPolynoms lib;
+    TFrameGrad frame;
+};
+
+} // namespace
+
+TEST_F(Compensator, CalibrationAgainstTheJunctionTemperatureConverges)
+{
+    // the reference temperature is the compensator tab's own field
+    EXPECT_FALSE(frame.CMSampleTemp->isHidden());
+    EXPECT_EQ(frame.Label_CMSampleTemp->text(), QStringLiteral("Образцовая температура (°C):"));
+    EXPECT_TRUE(frame.CMSampleValue->isHidden());
+    ASSERT_GT(CompensatorTemp(), 22.5); // the hidden error
+
+    // a calibrator whose compensator was never calibrated, one that holds a wrong shift, and a
+    // second calibration on top of the first at another junction temperature
+    struct Case {
+        std::optional<double> stored; ///< the shift the calibrator holds before (none: the last one's)
+        double junction;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {0.0, 21.0, "21"}, {1.2, 21.0, "21.0"}, {std::nullopt, 28.5, "28.5"}, {std::nullopt, 17.25, "17.25"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.stored) {
+            ASSERT_EQ(host.Link()->WriteRegisterReal(kCalibMeasShift[ChanCompensator], float(*c.stored)), 0);
+        }
+        SetJunction(c.junction);
+        const float before = StoredShift();
+        Calibrate(QString::fromLatin1(c.typed));
+        EXPECT_NEAR(CompensatorTemp(), c.junction, 0.005);
+        // the page reads the resistance of the Pt100 at the typed temperature from then on
+        EXPECT_NEAR(frame.CMMeasuredValue->text().toDouble(), lib.GradToEl(0, float(c.junction)), 2e-4);
+        // the shift corrects the channel, never the whole resistance
+        EXPECT_LT(std::fabs(StoredShift()), 1.0);
+        if (!c.stored) {
+            EXPECT_NEAR(StoredShift(), before, 0.05); // on top of the last calibration: it stays near
+        }
+    }
+    EXPECT_TRUE(messages.Entries().empty()); // no implausible shift was proposed
+    EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Compensator, ProposalFollowsTheReadingTheReferenceAndTheStoredShift)
+{
+    frame.ReadMeasClick();
+    frame.TimerMeasTimer();
+    // no reference typed: the field keeps the shift the calibrator holds
+    EXPECT_EQ(frame.EditMeasShift->text(), QStringLiteral("0.000000"));
+    frame.CMSampleTemp->setText(QStringLiteral("21"));
+    const double proposed = frame.EditMeasShift->text().toDouble();
+    EXPECT_NEAR(proposed, lib.GradToEl(0, 21.0f) - frame.CMMeasuredValue->text().toDouble(), 2e-5);
+    EXPECT_LT(proposed, -0.5);
+    // a reference the Pt100 has no resistance for proposes nothing that could be written
+    frame.CMSampleTemp->setText(QStringLiteral("900"));
+    EXPECT_EQ(frame.EditMeasShift->text(), QStringLiteral("<<<.<<<"));
+    frame.WriteShiftMeasClick();
+    for (const std::string& w : vc.Model().Writes())
+        EXPECT_NE(w.rfind("206=", 0), 0u) << w;
+
+    frame.CMSampleTemp->setText(QStringLiteral("21"));
+    frame.WriteShiftMeasClick();
+    EXPECT_NEAR(StoredShift(), proposed, 1e-5);
+    EXPECT_TRUE(Wrote("300=1"));
+    // the reading taken before the write is gone: a reference typed now proposes nothing until
+    // the next reading, which already holds the new shift
+    EXPECT_TRUE(frame.CMMeasuredValue->text().isEmpty());
+    frame.CMSampleTemp->setText(QStringLiteral("21.0"));
+    EXPECT_NEAR(frame.EditMeasShift->text().toDouble(), proposed, 1e-5);
+    frame.TimerMeasTimer();
+    EXPECT_NEAR(frame.EditMeasShift->text().toDouble(), proposed, 1e-4);
+
+    // measuring another channel: the reference field goes, the sample value comes back
+    frame.MeasurementTabs->setCurrentIndex(0);
+    EXPECT_TRUE(frame.CMSampleTemp->isHidden());
+    EXPECT_TRUE(frame.Label_CMSampleTemp->isHidden());
+    EXPECT_FALSE(frame.CMSampleValue->isHidden());
 }
 
 TEST_F(Grad, NothingIsSentForAFieldThatDoesNotParse)
