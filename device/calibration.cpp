@@ -123,7 +123,7 @@ QString CalibrationBackupDir()
 QString SaveCalibrationBackup(const CalibrationBackup& backup, const QString& dir, QString* error)
 {
     if (!QDir().mkpath(dir)) {
-        if (error) *error = QStringLiteral("cannot create ") + dir;
+        if (error) *error = QStringLiteral("папка не может быть создана: ") + dir;
         return {};
     }
     QString serial = backup.serial.isEmpty() ? QStringLiteral("unknown") : backup.serial;
@@ -139,8 +139,9 @@ QString SaveCalibrationBackup(const CalibrationBackup& backup, const QString& di
     ini.SetValue(kDevice, QStringLiteral("date"), backup.taken.toString(Qt::ISODate));
     for (const auto& [reg, value] : backup.values)
         ini.SetValue(kCalibration, QString::number(reg), value);
-    if (!ini.Save(path)) {
-        if (error) *error = QStringLiteral("cannot write ") + path;
+    int failure = 0;
+    if (!ini.Save(path, &failure)) {
+        if (error) *error = platform::FileErrorText(failure) + QStringLiteral(": ") + path;
         return {};
     }
     return path;

@@ -125,7 +125,8 @@ int ReadCalibration(devlink::TInterface& link, CalibrationBackup* backup);
 /// The folder of the backups: $XDG_DATA_HOME/lorikws/calibration.
 QString CalibrationBackupDir();
 /// Saves a backup as <serial>-<yyyy-MM-dd>.ini in `dir` (Windows-1251, written whole). An existing
-/// backup is never replaced: the name then gets "-2", "-3", ... Returns the path, or "" with a reason.
+/// backup is never replaced: the name then gets "-2", "-3", ... Returns the path, or "" with the
+/// reason in the user's words and the file ("на диске нет места: /…/123-2026-12-13.ini").
 QString SaveCalibrationBackup(const CalibrationBackup& backup, const QString& dir, QString* error);
 /// Reads a backup; false with a reason when a register is missing or not a finite number.
 bool LoadCalibrationBackup(const QString& path, CalibrationBackup* backup, QString* error);

@@ -506,7 +506,9 @@ void TFrameGrad::BitBtn_SaveClick()
     QString error;
     const QString path = SaveCalibrationBackup(backup, m_backupDir, &error);
     if (path.isEmpty()) {
-        platform::ErrorMessageFmt(1, m_backupDir);
+        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
+                                  platform::FormatMessage(platform::MessageText(1), m_backupDir) +
+                                      QStringLiteral("\nПричина: ") + error + QLatin1Char('.'));
         return;
     }
     m_backedUp.insert(backup.serial);

@@ -5,6 +5,7 @@
 #include "device/configuration.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,17 @@ TEST_F(DeviceLink, BackupsAreNeverReplacedAndRestoreEveryRegister)
     EXPECT_TRUE(first.endsWith(QStringLiteral("/100001-") + b.taken.date().toString(Qt::ISODate) +
                                QStringLiteral(".ini")));
     EXPECT_TRUE(second.endsWith(QStringLiteral("-2.ini"))) << second.toStdString();
+    // a full disk: no backup, the reason and the file in the user's words, nothing left behind
+    if (const QString disk = testsupport::SmallDiskFolder(); !disk.isEmpty()) {
+        QTemporaryDir onDisk(disk + QStringLiteral("/backups-XXXXXX"));
+        ASSERT_TRUE(onDisk.isValid());
+        testsupport::FullDisk full;
+        ASSERT_TRUE(full.Full());
+        EXPECT_TRUE(SaveCalibrationBackup(b, onDisk.path(), &error).isEmpty());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("на диске нет места: ") + onDisk.path() + QLatin1Char('/')))
+            << error.toStdString();
+        EXPECT_TRUE(QDir(onDisk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 
     ASSERT_EQ(link.WriteRegisterReal(kCalibMeasFactor[ChanOhm], 1.25f), 0);
     ASSERT_EQ(link.WriteRegisterReal(kCalibEmulHigh[2], 321.5f), 0);
