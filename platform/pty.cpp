@@ -122,12 +122,13 @@ int PtyMaster::ReleaseExclusive()
         // refused for the exclusive mode: left behind, unless a client has opened the port since
         return SlaveOpen() ? 0 : 1;
     }
+    // A client that has opened the port since holds its advisory lock: then the mode is its own.
     int result = 0, held = 0;
-    if (ioctl(fd, TIOCGEXCL, &held) != 0)
+    if (ioctl(fd, TIOCGEXCL, &held) != 0) {
         result = -1;
-    // a client that has opened the port since holds its advisory lock: the mode is its own
-    else if (held && flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCNXCL) != 0)
-        result = 1;
+    } else if (held && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (ioctl(fd, TIOCNXCL) != 0) result = 1;
+    }
     close(fd); // also releases the lock
     return result;
 }

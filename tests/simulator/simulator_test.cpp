@@ -319,9 +319,10 @@ TEST(SimulatorPort, AnUnprivilegedSimulatorReplacesAPortLeftExclusive)
     QTemporaryDir dir;
     ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
     QProcess sim;
-    sim.start(setpriv, {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                        QStringLiteral("--clear-groups"), QStringLiteral(LORIK_BIN_DIR "/lorik-sim"),
-                        QStringLiteral("--dir"), dir.path(), QStringLiteral("--scenario"), QStringLiteral("bench")});
+    sim.start(setpriv,
+              {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+               QStringLiteral("--clear-groups"), QStringLiteral(LORIK_BIN_DIR "/lorik-sim"),
+               QStringLiteral("--dir"), dir.path(), QStringLiteral("--scenario"), QStringLiteral("bench")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
     const QString port = QString::fromUtf8(sim.readLine()).trimmed();
