@@ -34,6 +34,7 @@ bool HartSearch::ReadResponse(ResponseRecord* record)
 
 int HartSearch::Start()
 {
+    m_awaitingRange = false;
     if (m_link.WriteRegisterInt(HartModem, 1) != 0) return -1;
     m_address = 0;
     if (SendIdentify() != 0) return -1;
@@ -44,6 +45,10 @@ int HartSearch::Start()
 
 void HartSearch::Tick()
 {
+    if (m_awaitingRange) {
+        CollectRange();
+        return;
+    }
     ResponseRecord r;
     // A reply that decodes must be the command 0 answer of the address asked.
     if (!ReadResponse(&r) || r.command != 0) {
@@ -58,16 +63,34 @@ void HartSearch::Tick()
     if (onName) onName(m_device.model);
     std::uint8_t frame[kFrameCapacity];
     const int n = m_hart.BuildShortFrame(frame, sizeof frame, m_address, 15, 0, nullptr);
-    if (n > 0 && m_link.WriteBlock(HartChannel, frame, n) == 0) {
-        ResponseRecord range;
-        const bool ok = ReadResponse(&range) && range.command == 15;
-        if (onFound) onFound(ok);
+    if (n <= 0 || m_link.WriteBlock(HartChannel, frame, n) != 0) {
+        Stop();
+        return;
     }
+    // the reply takes a HART exchange on the loop: collected on the following ticks
+    m_awaitingRange = true;
+    m_rangeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_rangeTimeoutMs);
+    m_timer.Start(kRangePollMs);
+}
+
+void HartSearch::CollectRange()
+{
+    std::uint8_t bytes[kBlockReadSize];
+    int n = 0;
+    ResponseRecord r;
+    const bool arrived = m_link.ReadBlock(HartChannel, bytes, sizeof bytes, &n) == 0 &&
+                         THart::ParseResponse(bytes, n, &r) == 0 && r.command == 15;
+    // a reply that is there is taken even after the time-out (a tick may come late)
+    if (!arrived && std::chrono::steady_clock::now() < m_rangeDeadline) return;
+    const bool decoded = arrived && m_hart.DecodeResponse(r, &m_device) == 0;
+    m_awaitingRange = false;
+    if (onFound) onFound(decoded);
     Stop();
 }
 
 void HartSearch::Stop()
 {
+    m_awaitingRange = false;
     m_timer.Stop();
     if (onEnded) onEnded();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace hart {
@@ -54,6 +55,11 @@ private:
 inline constexpr int kSearchIntervalMs = 2000;
 inline constexpr int kPvIntervalMs = 500;
 inline constexpr int kLastPollingAddress = 15;
+/// While the range reply is awaited the search ticks this often...
+inline constexpr int kRangePollMs = 250;
+/// ... until it comes or this time has passed since its request. A HART exchange at 1200 bit/s
+/// takes several hundred ms (the modem's retries more), so the reply is never there at once.
+inline constexpr int kRangeTimeoutMs = 3000;
 
 class HartSearch {
 public:
@@ -62,29 +68,40 @@ public:
     /// HartModem := 1, command 0 to address 0, timer on. Returns 0, or -1 when a write fails.
     int Start();
     /// One timer tick: read and decode the answer; on nothing, try the next address (the progress
-    /// shows it) or end after 15; on a device, ask for its range (command 15) and end.
+    /// shows it) or end after 15; on a device, ask for its range (command 15) and tick every
+    /// kRangePollMs from then on. Those ticks collect the range reply; the search ends when it has
+    /// come (decoded or not) or when the range time-out has passed without it.
     void Tick();
     /// Ends the search (also the stop button).
     void Stop();
 
     bool Active() const { return m_timer.IsActive(); }
     int Address() const { return m_address; }
+    /// A device answered and its range reply is awaited.
+    bool AwaitingRange() const { return m_awaitingRange; }
+    /// How long the range reply is awaited (kRangeTimeoutMs unless changed).
+    void SetRangeTimeout(int ms) { m_rangeTimeoutMs = ms; }
 
     std::function<void()> onStarted; ///< disable the search button, show the progress, clear the labels
     std::function<void(int address)> onProgress;      ///< the address now asked
     std::function<void(const QString& model)> onName; ///< a device answered (its model text, may be empty)
-    std::function<void(bool rangeRead)> onFound; ///< the range request was sent; whether its reply decoded
-    std::function<void()> onEnded;               ///< timer off, search button back
+    /// the range request was sent and its reply came or timed out; whether it decoded
+    std::function<void(bool rangeRead)> onFound;
+    std::function<void()> onEnded; ///< timer off, search button back
 
 private:
     int SendIdentify();
     bool ReadResponse(ResponseRecord* record);
+    void CollectRange();
 
     devlink::TInterface& m_link;
     THart& m_hart;
     DeviceRecord& m_device;
     ITimer& m_timer;
     int m_address = 0;
+    bool m_awaitingRange = false;
+    int m_rangeTimeoutMs = kRangeTimeoutMs;
+    std::chrono::steady_clock::time_point m_rangeDeadline;
 };
 
 class HartPvReader {

@@ -261,7 +261,9 @@ int Hart(devlink::TInterface& link, QString port, int address, QStringList args)
         search.onName = [&](const QString&) { found = true; };
         if (search.Start() != 0) return Exit(link, link.LastResult());
         while (search.Active()) {
-            QThread::msleep(unsigned(interval));
+            // the range reply is collected as the program collects it, a tick every kRangePollMs
+            QThread::msleep(
+                unsigned(search.AwaitingRange() ? std::min(interval, hart::kRangePollMs) : interval));
             search.Tick();
         }
         if (!found) {
@@ -275,6 +277,8 @@ int Hart(devlink::TInterface& link, QString port, int address, QStringList args)
             Print(QStringLiteral("range %1 ... %2 %3")
                       .arg(sensors::CompactText(device.lowerRange), sensors::CompactText(device.upperRange),
                            device.unit));
+        else
+            std::fprintf(stderr, "no range read from the device\n");
         return 0;
     }
     int poll = 0;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,18 +23,21 @@ PtyMaster::~PtyMaster() { Close(); }
 
 int PtyMaster::Open()
 {
-    Close();
+    // the pair held until now is closed once the new one exists, so the new one gets another name
     const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         qCWarning(lcSerial) << "posix_openpt failed" << errno;
+        Close();
         return -1;
     }
     char name[128] = {};
     if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
         qCWarning(lcSerial) << "cannot prepare the pseudo-terminal" << errno;
         close(fd);
+        Close();
         return -1;
     }
+    Close();
     // Raw both ways: no echo, no CR/LF translation, every byte as it is.
     termios tio {};
     if (tcgetattr(fd, &tio) == 0) {
@@ -99,6 +104,33 @@ int PtyMaster::Write(const std::uint8_t* bytes, int length)
         }
     }
     return 0;
+}
+
+bool PtyMaster::SlaveOpen() const
+{
+    if (m_fd < 0) return false;
+    pollfd p {m_fd, POLLIN, 0};
+    return poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP);
+}
+
+int PtyMaster::ReleaseExclusive()
+{
+    if (m_fd < 0) return -1;
+    const int fd = open(QFile::encodeName(m_slave).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EBUSY) return -1;
+        // refused for the exclusive mode: left behind, unless a client has opened the port since
+        return SlaveOpen() ? 0 : 1;
+    }
+    // A client that has opened the port since holds its advisory lock: then the mode is its own.
+    int result = 0, held = 0;
+    if (ioctl(fd, TIOCGEXCL, &held) != 0) {
+        result = -1;
+    } else if (held && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (ioctl(fd, TIOCNXCL) != 0) result = 1;
+    }
+    close(fd); // also releases the lock
+    return result;
 }
 
 int ReplaceSymlink(const QString& target, const QString& link)

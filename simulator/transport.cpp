@@ -131,10 +131,12 @@ void PtyTransport::SetTrace(std::function<void(const std::string&, const std::st
 void PtyTransport::Run()
 {
     std::uint8_t buf[4096];
+    bool peer = false; // a client holds the port open
     while (!m_stop) {
         {
             std::lock_guard lock(m_mutex);
             if (m_control != Control::None) {
+                peer = false;
                 if (m_control == Control::Unplug) {
                     m_pty.Close();
                     if (!m_link.isEmpty()) QFile::remove(m_link);
@@ -152,10 +154,30 @@ void PtyTransport::Run()
             SleepUs(2000);
             continue;
         }
-        if (m_pty.Wait(20) != 1) continue;
+        const int ready = m_pty.Wait(20);
+        if (ready == 1 || m_pty.SlaveOpen()) {
+            peer = true;
+        } else if (peer) {
+            peer = false;
+            PeerGone();
+        }
+        if (ready != 1) continue;
         const int n = m_pty.Read(buf, sizeof buf);
         for (int i = 0; i < n; ++i)
             if (m_parser.ParseByte(buf[i])) Serve(m_parser.Text());
+    }
+}
+
+void PtyTransport::PeerGone()
+{
+    // A real adapter's port leaves exclusive mode on its last close, however its program ended.
+    if (m_pty.ReleaseExclusive() != 1) return;
+    // The mode could not be cleared here: a new pseudo-terminal under the same link name, free.
+    std::lock_guard lock(m_mutex);
+    m_parser = devlink::RequestParser();
+    if (OpenPty() != 0) {
+        if (!m_link.isEmpty()) QFile::remove(m_link);
+        m_plugged = false;
     }
 }
 

@@ -4,7 +4,9 @@
 // text to the handler, and writes the reply frame back, shaped by the faults that are switched on:
 // no reply, a wrong checksum, garbage before the frame, a delay, a reply split over several
 // writes with pauses, and the wire speed of 115200 Bd. "Unplug" closes the pseudo-terminal (the
-// program's port goes away); "plug" opens a new one under the same announced link name.
+// program's port goes away); "plug" opens a new one under the same announced link name. When the
+// last client closes the port, or dies, its exclusive mode ends as a real adapter's does (where
+// the mode cannot be cleared, the pseudo-terminal is replaced by a new one under the same name).
 #pragma once
 
 #include "link/frame.h"
@@ -81,6 +83,7 @@ public:
 
 private:
     void Run();
+    void PeerGone();
     void Serve(const std::string& request);
     int OpenPty();
 

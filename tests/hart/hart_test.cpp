@@ -6,8 +6,11 @@
 #include "platform/library.h"
 #include "tests/support/sim_fixture.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -213,34 +216,61 @@ protected:
         return w;
     }
     HartLoop() : SimFixture(World()) {}
+    /// A tick when the timer would give it, except that a search tick comes once a reply can be
+    /// there (the scenario's HART delay and a margin) rather than after 2 s.
+    static void TickWhenDue(HartSearch& search, const ManualTimer& timer)
+    {
+        QThread::msleep(unsigned(std::min(timer.Interval(), 400)));
+        search.Tick();
+    }
 };
 } // namespace
 
-TEST_F(HartLoop, SearchFindsAddress3OnTheFourthTickAndReadsPv)
+TEST_F(HartLoop, SearchFindsAddress3OnTheFourthTickAndCollectsTheRangeOnLaterTicks)
 {
     THart h = Hart();
     DeviceRecord device;
     ManualTimer timer;
     HartSearch search(link, h, device, timer);
     std::vector<int> progress;
-    int ticks = 0;
+    int ticks = 0, found = 0;
     bool range = false;
     QString name;
     search.onProgress = [&](int a) { progress.push_back(a); };
     search.onName = [&](const QString& n) { name = n; };
-    search.onFound = [&](bool ok) { range = ok; };
+    search.onFound = [&](bool ok) {
+        ++found;
+        range = ok;
+    };
     ASSERT_EQ(search.Start(), 0);
     EXPECT_EQ(timer.Interval(), kSearchIntervalMs);
-    while (timer.IsActive() && ticks < 20) {
-        search.Tick();
+    while (timer.IsActive() && !search.AwaitingRange() && ticks < 20) {
+        TickWhenDue(search, timer);
         ++ticks;
     }
     EXPECT_EQ(ticks, 4);
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(search.Address(), 3);
     EXPECT_EQ(name, QStringLiteral("644TEMPERATURE"));
+    // the range request is on the loop: the search goes on, ticking faster, until its reply comes
+    ASSERT_TRUE(search.AwaitingRange());
+    EXPECT_TRUE(timer.IsActive());
+    EXPECT_EQ(timer.Interval(), kRangePollMs);
+    EXPECT_EQ(found, 0);
+    search.Tick(); // at once: not there yet
+    EXPECT_TRUE(search.AwaitingRange());
+    EXPECT_EQ(found, 0);
+    int rangeTicks = 0;
+    while (timer.IsActive() && rangeTicks < 20) {
+        TickWhenDue(search, timer);
+        ++rangeTicks;
+    }
+    EXPECT_FALSE(search.AwaitingRange());
+    EXPECT_LE(rangeTicks, 3);
+    EXPECT_EQ(found, 1);
     EXPECT_TRUE(range);
     EXPECT_EQ(device.upperRange, 600.0f);
+    EXPECT_EQ(device.lowerRange, 0.0f);
     EXPECT_EQ(device.unit, QStringLiteral("°C"));
     EXPECT_EQ(vc.Model().State().hartModem, 1);
 
@@ -248,11 +278,81 @@ TEST_F(HartLoop, SearchFindsAddress3OnTheFourthTickAndReadsPv)
     ASSERT_EQ(pv.Start(), 0);
     pv.Tick();
     EXPECT_EQ(pv.Phase(), 1);
+    QThread::msleep(kPvIntervalMs);
     pv.Tick();
     EXPECT_NEAR(pv.Pv(), 250.0, 1.0);
     pv.Stop();
     EXPECT_TRUE(std::isnan(pv.Pv()));
     EXPECT_EQ(vc.Model().State().hartModem, 0);
+}
+
+TEST_F(HartLoop, TheRangeReplyHasItsOwnTimeOut)
+{
+    // ticks coming fast give up when the time-out has passed without the reply; a tick that comes
+    // late still takes a reply that is there
+    struct Row {
+        int timeoutMs;
+        int pauseMs; ///< between the range ticks
+        bool range;
+    } rows[] = {{100, 10, false}, {100, 450, true}};
+    for (const Row& row : rows) {
+        THart h = Hart();
+        DeviceRecord device;
+        ManualTimer timer;
+        HartSearch search(link, h, device, timer);
+        search.SetRangeTimeout(row.timeoutMs);
+        int found = 0, ended = 0;
+        bool range = true;
+        search.onFound = [&](bool ok) {
+            ++found;
+            range = ok;
+        };
+        search.onEnded = [&] { ++ended; };
+        ASSERT_EQ(search.Start(), 0);
+        for (int i = 0; i < 20 && timer.IsActive() && !search.AwaitingRange(); ++i)
+            TickWhenDue(search, timer);
+        ASSERT_TRUE(search.AwaitingRange()) << row.pauseMs;
+        const auto asked = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100 && timer.IsActive(); ++i) {
+            QThread::msleep(unsigned(row.pauseMs));
+            search.Tick();
+        }
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_FALSE(timer.IsActive()) << row.pauseMs;
+        EXPECT_EQ(found, 1) << row.pauseMs;
+        EXPECT_EQ(ended, 1) << row.pauseMs;
+        EXPECT_EQ(range, row.range) << row.pauseMs;
+        EXPECT_EQ(device.upperRange, row.range ? 600.0f : 0.0f) << row.pauseMs;
+        EXPECT_EQ(device.unit.isEmpty(), !row.range) << row.pauseMs;
+        if (!row.range) {
+            EXPECT_GE(waited, std::chrono::milliseconds(row.timeoutMs));
+            EXPECT_LT(waited, std::chrono::milliseconds(300)); // gave up before the reply came
+        }
+    }
+}
+
+TEST_F(HartLoop, StoppingWhileTheRangeIsAwaitedEndsWithoutAFinding)
+{
+    THart h = Hart();
+    DeviceRecord device;
+    ManualTimer timer;
+    HartSearch search(link, h, device, timer);
+    int found = 0, ended = 0;
+    search.onFound = [&](bool) { ++found; };
+    search.onEnded = [&] { ++ended; };
+    ASSERT_EQ(search.Start(), 0);
+    for (int i = 0; i < 20 && timer.IsActive() && !search.AwaitingRange(); ++i)
+        TickWhenDue(search, timer);
+    ASSERT_TRUE(search.AwaitingRange());
+    search.Stop(); // the stop button
+    EXPECT_FALSE(search.AwaitingRange());
+    EXPECT_FALSE(timer.IsActive());
+    EXPECT_EQ(ended, 1);
+    // a new search starts from address 0, not with the old range reply
+    ASSERT_EQ(search.Start(), 0);
+    EXPECT_FALSE(search.AwaitingRange());
+    EXPECT_EQ(search.Address(), 0);
+    EXPECT_EQ(found, 0);
 }
 
 TEST_F(HartLoop, SearchEndsAfterAddress15WhenNobodyAnswers)

@@ -99,8 +99,9 @@ for _ in $(seq 50); do [ -s "$tmp/sim.out" ] && break; sleep 0.1; done
 [ "$(head -n 1 "$tmp/sim.out")" = "$tmp/sim/ttyLORIK0" ] || { cat "$tmp/sim.out"; fail "lorik-sim did not start"; }
 [ "$("${run[@]}" "$bin/lorikctl" identify)" = "50" ] || fail "lorikctl identify"
 # the HART texts come from the private libfieldlink.so
-hart=$("${run[@]}" "$bin/lorikctl" hart find --interval 20) || fail "lorikctl hart find"
+hart=$("${run[@]}" "$bin/lorikctl" hart find) || fail "lorikctl hart find"
 grep -qE '^manufacturer .+' <<<"$hart" || fail "no manufacturer text from libfieldlink.so: $hart"
+grep -qE '^range .+' <<<"$hart" || fail "no range from the HART transmitter: $hart"
 "${run[@]}" "$bin/lorikws" >"$tmp/lorikws.log" 2>&1 &
 ws=$!
 pids+=($ws)

@@ -14,9 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace sensors;
@@ -247,6 +249,15 @@ protected:
         return w;
     }
     HartSensor() : Sensor(World()) {}
+    /// Ticks the search when its timer would, except that a search tick comes once a reply can
+    /// be there (the scenario's HART delay and a margin) rather than after 2 s.
+    void TickSearchUntilEnded()
+    {
+        for (int i = 0; i < 40 && frame.HartSearch().Active(); ++i) {
+            QThread::msleep(unsigned(std::min(frame.Timer_HART_search->interval(), 400)));
+            frame.HartSearch().Tick();
+        }
+    }
 };
 } // namespace
 
@@ -255,21 +266,32 @@ TEST_F(HartSensor, PanelFindsTheTransmitterAndTakesItsRange)
     int changes = 0;
     frame.onChange = [&](TFrameSensor*) { ++changes; };
     frame.cbType->setCurrentIndex(3);
+    const int kindChanges = changes;
     frame.btnSeachHARTdevicesClick();
     EXPECT_FALSE(frame.btnSeachHARTdevices->isEnabled());
-    for (int i = 0; i < 20 && frame.HartSearch().Active(); ++i)
+    for (int i = 0; i < 20 && !frame.HartSearch().AwaitingRange(); ++i) {
+        QThread::msleep(400);
         frame.HartSearch().Tick();
+    }
+    // the device has answered; its range reply takes a HART exchange on the loop
+    ASSERT_TRUE(frame.HartSearch().AwaitingRange());
+    EXPECT_EQ(frame.Label_EtlHARTname->text(), QStringLiteral("644TEMPERATURE"));
+    EXPECT_EQ(frame.Label_HART_diap->text(), QString());
+    EXPECT_FALSE(frame.btnSeachHARTdevices->isEnabled());
+    EXPECT_EQ(changes, kindChanges); // nothing found yet
+    TickSearchUntilEnded();
     EXPECT_TRUE(frame.btnSeachHARTdevices->isEnabled());
     EXPECT_EQ(frame.Label_EtlHARTname->text(), QStringLiteral("644TEMPERATURE"));
     EXPECT_EQ(frame.Label_HART_diap->text(), QStringLiteral("0 ... 600 °C"));
     EXPECT_EQ(frame.Setup().rangeMax, 600.0f);
     EXPECT_EQ(frame.Setup().physUnit, QStringLiteral("°C"));
     EXPECT_EQ(frame.Setup().unitFactor, 1.0f);
-    EXPECT_GT(changes, 0);
+    EXPECT_GT(changes, kindChanges);
     // measuring the HART sensor: the PV cycle and the loop current
     ASSERT_EQ(frame.StartMeasure(), 0);
     EXPECT_EQ(vc.Model().State().measMode, 1);
     frame.HartPv().Tick();
+    QThread::msleep(unsigned(frame.Timer_HART_PVread->interval()));
     frame.HartPv().Tick();
     frame.ReadMeasured();
     EXPECT_NEAR(frame.HartPv().Pv(), 250, 1);
@@ -304,8 +326,7 @@ TEST_F(HartSensor, TheDeviceKeepsItsRangeUnitAndFactorAcrossKindChanges)
         vc.Model().SetWorld(w);
         frame.cbType->setCurrentIndex(3);
         frame.btnSeachHARTdevicesClick();
-        for (int i = 0; i < 20 && frame.HartSearch().Active(); ++i)
-            frame.HartSearch().Tick();
+        TickSearchUntilEnded();
         const SensorSetup& s = frame.Setup();
         EXPECT_EQ(s.unitFactor, r.factor) << int(r.code);
         Kind(1, 2); // ТПР(B), 300 .. 1800 °C

@@ -1,15 +1,24 @@
 // The virtual calibrator end to end through the link over its pseudo-terminal.
 #include "link/registers.h"
+#include "platform/serialport.h"
 #include "polynoms/characteristics.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/sim_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace devlink;
 using testsupport::SimFixture;
@@ -231,6 +240,110 @@ TEST_F(Simulator, InjectedDeviceErrorAndUnplugPlugUnderTheSameName)
     ASSERT_EQ(vc.Plug(), 0);
     EXPECT_EQ(vc.PortPath(), name);
     EXPECT_EQ(link.Identify(), 0); // reopens the remembered port, now a new pseudo-terminal
+}
+
+namespace {
+
+// A program that holds the port as the workstation holds it (an exclusive open) until it is
+// killed; as user `uid` when given. Returns its process id, or -1 when it could not open the port.
+pid_t HoldExclusively(const QString& port, int uid = -1)
+{
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        if (uid >= 0 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)) _exit(2);
+        platform::TInterface_RS232 serial;
+        const char opened = serial.OpenPort(port, 115200, 150, 8, 0, 0) > 0 ? 1 : 0;
+        if (write(ready[1], &opened, 1) != 1) _exit(2);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char opened = 0;
+    const bool ok = pid > 0 && read(ready[0], &opened, 1) == 1 && opened == 1;
+    close(ready[0]);
+    if (!ok && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return ok ? pid : -1;
+}
+
+void Kill9(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST_F(Simulator, APortHeldByAKilledProgramIsFreeAgainWithoutUnplugging)
+{
+    // kill -9 leaves no time to leave exclusive mode; a real adapter drops it on its last close
+    const QString port = vc.PortPath();
+    for (int round = 0; round < 2; ++round) {
+        const pid_t holder = HoldExclusively(port);
+        ASSERT_GT(holder, 0) << round;
+        EXPECT_EQ(platform::ProbePort(port), platform::PortProbe::Busy) << round;
+        EXPECT_EQ(HoldExclusively(port), -1) << round; // a second program is refused meanwhile
+        QThread::msleep(100);
+        Kill9(holder);
+        EXPECT_TRUE(WaitFor([&] { return platform::ProbePort(port) == platform::PortProbe::Free; })) << round;
+        EXPECT_TRUE(vc.Transport().Plugged());
+        EXPECT_EQ(link.Identify(), 0) << round; // opened again and served
+        link.Close();
+    }
+    EXPECT_TRUE(lost.empty());
+}
+
+TEST(SimulatorPort, AnUnprivilegedSimulatorReplacesAPortLeftExclusive)
+{
+    // Without privileges the simulator cannot open a slave left in exclusive mode to clear it: it
+    // puts a new pseudo-terminal under the same name. (Run unprivileged, the test above takes
+    // this path.)
+    if (geteuid() != 0) GTEST_SKIP() << "unprivileged already: the test above covers it";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "no setpriv to run the simulator unprivileged";
+    constexpr int kNobody = 65534;
+    QTemporaryDir dir;
+    ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
+    QProcess sim;
+    sim.start(setpriv,
+              {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+               QStringLiteral("--clear-groups"), QStringLiteral(LORIK_BIN_DIR "/lorik-sim"),
+               QStringLiteral("--dir"), dir.path(), QStringLiteral("--scenario"), QStringLiteral("bench")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
+    const QString port = QString::fromUtf8(sim.readLine()).trimmed();
+    ASSERT_EQ(port, dir.path() + QStringLiteral("/ttyLORIK0"));
+    for (int round = 0; round < 2; ++round) {
+        const QString slave = QFileInfo(port).symLinkTarget();
+        const pid_t holder = HoldExclusively(port, kNobody);
+        ASSERT_GT(holder, 0) << round;
+        EXPECT_EQ(platform::ProbePort(port), platform::PortProbe::Busy) << round;
+        QThread::msleep(100);
+        Kill9(holder);
+        EXPECT_TRUE(WaitFor([&] { return platform::ProbePort(port) == platform::PortProbe::Free; })) << round;
+        EXPECT_NE(QFileInfo(port).symLinkTarget(), slave) << round;
+        devlink::TInterface link;
+        link.Frames().Initialise(port, 115200, 1, 150);
+        EXPECT_EQ(link.Identify(), 0) << round;
+        link.Close();
+    }
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 0);
 }
 
 TEST_F(Simulator, HartCommandZeroRoundTripThroughBlock45)

@@ -232,19 +232,16 @@ protected:
 
 TEST_F(HartTools, FindsTheTransmitterOfTheHartScenario)
 {
-    const Result r = Ctl(
-        {QStringLiteral("hart"), QStringLiteral("find"), QStringLiteral("--interval"), QStringLiteral("20")});
+    // the scenario's transmitter answers as slowly as on a real loop: the range comes on later ticks
+    const Result r = Ctl({QStringLiteral("hart"), QStringLiteral("find")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("address 3\nmodel 644TEMPERATURE\nmanufacturer Rosemount (Emerson)\n"
                                     "range 0 ... 600 °C\n"));
-    const Result pv = Ctl({QStringLiteral("hart"), QStringLiteral("pv"), QStringLiteral("3"),
-                           QStringLiteral("--interval"), QStringLiteral("20")});
+    EXPECT_EQ(r.err, QString());
+    const Result pv = Ctl({QStringLiteral("hart"), QStringLiteral("pv"), QStringLiteral("3")});
     EXPECT_EQ(pv.code, 0);
     EXPECT_TRUE(pv.out.endsWith(QStringLiteral(" °C\n"))) << pv.out.toStdString();
-    EXPECT_EQ(Ctl({QStringLiteral("hart"), QStringLiteral("pv"), QStringLiteral("4"),
-                   QStringLiteral("--interval"), QStringLiteral("20")})
-                  .code,
-              3);
+    EXPECT_EQ(Ctl({QStringLiteral("hart"), QStringLiteral("pv"), QStringLiteral("4")}).code, 3);
     // the modem is off again after either outcome
     EXPECT_EQ(Ctl({QStringLiteral("read-int"), QStringLiteral("44")}).out, QStringLiteral("0\n"));
 }
