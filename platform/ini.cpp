@@ -59,11 +59,13 @@ void IniFile::Parse(QIODevice& in)
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || !current || line.contains(QChar(0))) {
+        // a key of white space only would be written back as "=value", which does not read
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (key.isEmpty() || !current || line.contains(QChar(0))) {
             ++m_unread;
             continue;
         }
-        Set(*current, line.left(eq).trimmed(), line.mid(eq + 1));
+        Set(*current, key, line.mid(eq + 1));
     }
 }
 

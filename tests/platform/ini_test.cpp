@@ -38,6 +38,7 @@ TEST(Ini, WhatEachLineMeans)
         {"key before any section", "k=v\n[A]\n", "A", "k", nullptr, 1},
         {"line without '='", "[A]\ngarbage\nk=v\n", "A", "k", "v", 1},
         {"'=' first", "[A]\n=v\n", "A", "", nullptr, 1},
+        {"a key of blanks", "[A]\n \t=v\n", "A", "", nullptr, 1},
         {"NUL inside", QByteArray("[A]\nk=v\0w\n", 10), "A", "k", nullptr, 1},
         {"no final newline", "[A]\nk=v", "A", "k", "v", 0},
         {"Windows-1251", "[\xD0\xE0\xE7\xE4\xE5\xEB]\n\xEA\xEB\xFE\xF7=\xE7\xED\xE0\xF7\xE5\xED\xE8\xE5\n",
