@@ -4,6 +4,7 @@
 #include "sensors/numbers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace device {
 
@@ -133,6 +134,8 @@ verification::ResultRow ArchiveResultRow(const ArchiveRecord& record)
 {
     verification::ResultRow row;
     row.pass = ConformsText(record.cells[ColResult]) ? 1 : 0;
+    // the archive keeps no uncertainty: unknown, never a zero (a protocol prints "—")
+    row.uncertainty = std::numeric_limits<float>::quiet_NaN();
     const struct {
         int column;
         float verification::ResultRow::*field;

@@ -23,6 +23,7 @@ struct ProtocolDevice {
     float signalLow = 0;
     float signalHigh = 0;
     char signalUnits[28] = {};
+    char inputUnits[28] = {}; ///< a secondary instrument: the unit of the signal emulated into it
 };
 
 /// One device's values at a point.

@@ -46,8 +46,13 @@ bool TExcel_BCB::Suitable(const ProtocolData& d, const verification::ResultList&
     // The verdict of each point was given when it was measured, by the one rule of the results
     // table (verification::Conforms); the protocol states the same.
     if (d.inspectionPassed != 1 || results.count <= 0) return false;
-    for (int i = 0; i < results.count && i < verification::kMaxRows; ++i)
-        if (!results.rows[i].pass) return false;
+    // a row holding a number that is not finite (a damaged record) never conforms
+    for (int i = 0; i < results.count && i < verification::kMaxRows; ++i) {
+        const verification::ResultRow& r = results.rows[i];
+        if (!r.pass || !std::isfinite(r.error) || !std::isfinite(r.measured) || !std::isfinite(r.reference) ||
+            !std::isfinite(r.tolerance))
+            return false;
+    }
     return true;
 }
 
@@ -56,9 +61,32 @@ QString TExcel_BCB::DecisionRuleText(const ProtocolData& d)
     const QString rule = d.decisionRule == int(verification::DecisionRule::GuardBand)
                              ? QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп)")
                              : QStringLiteral("простая приёмка (соответствует при |Δ| ≤ Δдоп)");
-    // a temperature point's U is expanded (k = 2); the budgets of the other kinds have no factor
-    return rule + QStringLiteral("; неопределённость U с коэффициентом охвата k = %1")
-                      .arg(d.verificationType == 1 ? 2 : 1);
+    // the coverage of U is stated only where a point has one
+    bool anyU = false;
+    for (int i = 0; i < d.pointCount && i < kMaxPoints && !anyU; ++i)
+        anyU = d.points[i].used && std::isfinite(d.points[i].device[0].uncertainty);
+    if (!anyU) return rule;
+    return rule + QStringLiteral("; неопределённость U с коэффициентом охвата ") + CoverageText();
+}
+
+QString TExcel_BCB::CoverageText()
+{
+    return QStringLiteral("k = 2 (P ≈ 95 %)");
+}
+
+QString TExcel_BCB::CoefficientLine(const ProtocolData& d)
+{
+    // only a pressure sensor's tolerance takes the coefficient; the line says what was applied
+    if (d.verificationType != 0) return {};
+    const float c = d.errorCoefficient;
+    if (std::isfinite(c) && c > 1)
+        return QStringLiteral("Допустимая погрешность разделена на коэффициент %1.")
+            .arg(DecimalText(std::trunc(c), 0));
+    const float f = verification::ToleranceFactor(0, c);
+    QString text = QString::fromStdString(platform::FormatFixed(double(f), 4));
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+        text.chop(1);
+    return QStringLiteral("Допустимая погрешность умножена на коэффициент %1.").arg(text);
 }
 
 QString TExcel_BCB::RangeText(const ProtocolData& d, const QString& lowText, const QString& highText)
@@ -86,7 +114,8 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
     const QStringList keys = {QStringLiteral("&D1_INT_I"), QStringLiteral("&D1_ECSGN_I"),
                               QStringLiteral("&D1_SGN_I"), QStringLiteral("&D1_VAL_I"),
                               QStringLiteral("&D1_ACC_I"), QStringLiteral("&D1_ALL_ACC_I"),
-                              QStringLiteral("&D1_UNC_I"), QStringLiteral("&D1_TUR_I")};
+                              QStringLiteral("&D1_UNC_I"), QStringLiteral("&D1_TUR_I"),
+                              QStringLiteral("&D1_PASS_I")};
     for (const QString& k : keys)
         m_job.AddRowKey(k);
     const QString range = RangeText(m_data, lowText, highText);
@@ -98,12 +127,17 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
         m_job.AddRowFloat(keys[2], p.device[0].measuredSignal, dec);
         m_job.AddRowFloat(keys[3], p.device[0].measured, dec);
         m_job.AddRowFloat(keys[4], p.device[0].error, dec);
-        m_job.AddRowFloat(keys[5], p.device[0].tolerance, dec);
+        // the limit the error was compared with: the tolerance after the coefficient
+        m_job.AddRowFloat(keys[5],
+                          verification::ConformityLimit(m_data.verificationType, p.device[0].tolerance,
+                                                        m_data.errorCoefficient),
+                          dec);
         m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
         const verification::ResultRow& r = m_results.rows[i];
         const float u = verification::UncertaintyInErrorUnit(m_data.verificationType, r.uncertainty,
                                                              r.rangeLow, r.rangeHigh);
         m_job.AddRowFloat(keys[7], verification::TestUncertaintyRatio(r.tolerance, u), 1);
+        m_job.AddRowText(keys[8], r.pass ? QStringLiteral("соответствует") : QStringLiteral("не соответствует"));
     }
 }
 
@@ -150,6 +184,10 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&D%d_INV"), 1, GetText(dev.inventoryNumber));
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_DOC"), 1, QString());
     m_job.AddPairFmt(QStringLiteral("&D%d_SIGNAL_UNITS"), 1, GetText(dev.signalUnits));
+    m_job.AddPairFmt(QStringLiteral("&D%d_INPUT_UNITS"), 1,
+                     GetText(dev.inputUnits).isEmpty() ? GetText(dev.signalUnits) : GetText(dev.inputUnits));
+    m_job.AddPairFmt(QStringLiteral("&VR_D%d_COEF_LINE"), 1, CoefficientLine(d));
+    m_job.AddPairFmt(QStringLiteral("&VR_D%d_K"), 1, CoverageText());
     m_job.AddPairFmt(QStringLiteral("&D%d_UNITS"), 1, GetText(dev.units));
     m_job.Add_ReplacePair(QStringLiteral("&ET_UNIT"), GetText(dev.units));
     // the signal ends cut to integers toward zero ("4...20 мА")

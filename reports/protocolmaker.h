@@ -38,8 +38,13 @@ public:
     /// The device's verdict: inspections passed, points present, and every point conforming
     /// (the verdict each row was given when it was measured).
     static bool Suitable(const ProtocolData& d, const verification::ResultList& results);
-    /// "&VR_D1_DECISION_RULE": the decision rule and the coverage factor of the points' U.
+    /// "&VR_D1_DECISION_RULE": the decision rule, and the coverage of U where a point has one.
     static QString DecisionRuleText(const ProtocolData& d);
+    /// "&VR_D1_K": the coverage of every printed U (TUR and the guard band use the same U).
+    static QString CoverageText();
+    /// "&VR_D1_COEF_LINE": what the error coefficient did to a pressure sensor's tolerance; "" for
+    /// the other kinds, whose tolerance takes no coefficient.
+    static QString CoefficientLine(const ProtocolData& d);
     /// The device's range text for the point rows.
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
     /// Results into ProtocolData (nothing while the list has no data).

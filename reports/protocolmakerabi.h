@@ -18,7 +18,7 @@
 
 /* The layout number: ProtocolData, ResultList and the structures below as both sides compiled
  * them. Bump it with any change of their layout (the checks below fail until it is). */
-#define PROTOCOL_MAKER_ABI 1
+#define PROTOCOL_MAKER_ABI 2
 
 /* ProtocolOfficeSuites() bits */
 #define PROTOCOL_SUITE_LIBREOFFICE 1
@@ -81,9 +81,9 @@ typedef void (*ProtocolShutdownFn)(void);
 
 #include <cstddef>
 
-/* The layout both sides compile against PROTOCOL_MAKER_ABI 1. */
-static_assert(sizeof(reports::ProtocolData) == 22348, "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
-static_assert(offsetof(reports::ProtocolData, points) == 1540,
+/* The layout both sides compile against PROTOCOL_MAKER_ABI 2. */
+static_assert(sizeof(reports::ProtocolData) == 22376, "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
+static_assert(offsetof(reports::ProtocolData, points) == 1568,
               "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
 static_assert(sizeof(verification::ResultList) == 8 + 200 * 52,
               "ResultList changed: bump PROTOCOL_MAKER_ABI");

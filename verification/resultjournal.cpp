@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -103,6 +104,11 @@ bool ReadReal(const QString& t, float* out)
     const QByteArray latin = t.toLatin1();
     double v = 0;
     if (platform::ScanDouble(latin.constData(), &v) != latin.size()) return false;
+    // "nan" is what the program writes for a value it does not know (an unrated U); an infinity or
+    // a number beyond the 32-bit range is no value the program writes: the journal is damaged
+    // (beyond: what rounds to no 32-bit number, from the largest one plus half its last step on)
+    constexpr double kBeyondFloat = 3.4028235677973366e38;
+    if (std::isinf(v) || std::fabs(v) >= kBeyondFloat) return false;
     *out = float(v);
     return true;
 }
@@ -135,6 +141,12 @@ struct RowField {
     float ResultRow::*r;
     std::int32_t ResultRow::*i;
 };
+/// The row fields every point has a number in (the others may be unknown, "nan").
+bool MustBeFinite(int field)
+{
+    return field == 0 || field == 2 || field == 4 || field == 6 || field == 11 || field == 12;
+}
+
 const RowField kRowFields[13] = {
     {&ResultRow::reference, nullptr}, {&ResultRow::referenceSignal, nullptr},
     {&ResultRow::measured, nullptr},  {&ResultRow::measuredSignal, nullptr},
@@ -273,6 +285,8 @@ bool ParseJournal(const QByteArray& text, JournalRecord* record, QString* reason
             const bool ok = kRowFields[k].r ? ReadReal(l[k], &(row.*kRowFields[k].r))
                                             : ReadInt(l[k], &(row.*kRowFields[k].i));
             if (!ok) return fail(lineNo() + QStringLiteral(": field %1 does not read").arg(k + 1));
+            if (MustBeFinite(k) && !std::isfinite(row.*kRowFields[k].r))
+                return fail(lineNo() + QStringLiteral(": field %1 is not a number").arg(k + 1));
         }
     }
     record->list.count = n;

@@ -200,6 +200,7 @@ int TVerificationRun::StartSecondary()
     m_data.device.signalLow = iMin;
     m_data.device.signalHigh = iMax;
     platform::SetText(m_data.device.signalUnits, u"мА");
+    platform::SetText(m_data.device.inputUnits, s.elUnit); // the signal the calibrator emulates
     return 0;
 }
 
@@ -267,18 +268,22 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
     }
     p.tolerance = m_tolerance;
 
+    // Every point carries its expanded uncertainty U at k = 2 (about 95 %), which TUR and the guard
+    // band use: the budgets of a pressure sensor and a secondary instrument give a standard
+    // uncertainty u, so U = 2u; the temperature budget is expanded already.
     switch (m_kind) {
     case KindPressure:
-        p.uncertainty = sensors::UncertaintyPressure(
-            m_refWindow, m_measWindow, std::fabs(s.rangeMax - s.rangeMin), m_data.pressureStandardClass);
+        p.uncertainty = kCoverage * sensors::UncertaintyPressure(m_refWindow, m_measWindow,
+                                                                 std::fabs(s.rangeMax - s.rangeMin),
+                                                                 m_data.pressureStandardClass);
         break;
     case KindTemperature:
         p.uncertainty = m_io.TemperatureUncertainty(m_refWindow, m_measWindow);
         break;
     default:
         // the current error at the current the previous tick read
-        p.uncertainty = sensors::UncertaintySecondary(m_measWindow, sensors::OwnError(s),
-                                                      m_io.CurrentError(p.measuredSignal) / s.unitFactor);
+        p.uncertainty = kCoverage * sensors::UncertaintySecondary(m_measWindow, sensors::OwnError(s),
+                                                                  m_io.CurrentError(p.measuredSignal) / s.unitFactor);
         break;
     }
     p.measuredSignal = m_manualMeasured ? m_io.PhysToEl(p.measured) : s.lastReading;

@@ -25,6 +25,8 @@
 
 namespace verification {
 
+/// The coverage factor of every point's expanded uncertainty U (about 95 %).
+inline constexpr float kCoverage = 2.0f;
 /// Number of readings in each statistics window of a run.
 inline constexpr int kRunWindow = 60;
 /// Readings of ExtDeviceUnit while it still answers "not yet known", and the wait after each.

@@ -5,11 +5,19 @@
 
 namespace verification {
 
+float ToleranceFactor(int kind, float errorCoefficient)
+{
+    if (kind != 0 || !std::isfinite(errorCoefficient) || !(errorCoefficient > 0)) return 1.0f;
+    if (errorCoefficient <= 1) return errorCoefficient;
+    return 1.0f / std::trunc(errorCoefficient);
+}
+
 float ConformityLimit(int kind, float tolerance, float errorCoefficient)
 {
-    const float c =
-        kind == 0 && std::isfinite(errorCoefficient) && errorCoefficient > 0 ? errorCoefficient : 1.0f;
-    return tolerance * c;
+    const float c = ToleranceFactor(kind, errorCoefficient);
+    if (c == 1.0f) return tolerance;
+    // a divisor divides (0.5 / 3 is 0.1666…, not 0.5 × 0.333…)
+    return errorCoefficient > 1 ? tolerance / std::trunc(errorCoefficient) : tolerance * c;
 }
 
 bool Conforms(float error, float limit, float uncertainty, DecisionRule rule)

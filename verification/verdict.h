@@ -14,9 +14,12 @@ enum class DecisionRule : std::int32_t {
     GuardBand = 1,        ///< guard band w = U: conforms when |error| + U ≤ limit
 };
 
-/// The limit an error is judged against: tolerance × c, where c is `errorCoefficient` for a
-/// pressure sensor (kind 0) when it is above 0, else 1 (temperature sensors and secondary
-/// instruments have none; an unfilled coefficient counts as 1).
+/// The factor the error coefficient c applies to a pressure sensor's (kind 0) tolerance. It never
+/// widens acceptance: c empty, not a number or ≤ 0 counts as 1; 0 < c ≤ 1 gives c; c > 1 is a
+/// divisor, 1 / trunc(c). Temperature sensors and secondary instruments have none (1).
+float ToleranceFactor(int kind, float errorCoefficient);
+
+/// The limit an error is judged against: the tolerance after the coefficient (ToleranceFactor).
 float ConformityLimit(int kind, float tolerance, float errorCoefficient);
 
 /// Whether a point with `error` conforms to `limit` under `rule` (`uncertainty` is the expanded

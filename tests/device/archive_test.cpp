@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace device;
 
 namespace {
@@ -295,6 +297,9 @@ TEST(ArchiveRows, TransferInListOrderEachRowFromZero)
     EXPECT_EQ(results.rows[0].pass, 1);        // the instrument's Latin "C"
     EXPECT_EQ(results.rows[1].pass, 1);        // and the Cyrillic one
     EXPECT_EQ(results.rows[0].reference, 0.0f);
+    // the archive keeps no uncertainty: unknown, so a protocol prints "—", never "0.000"
+    EXPECT_TRUE(std::isnan(results.rows[0].uncertainty));
+    EXPECT_TRUE(std::isnan(results.rows[1].uncertainty));
     EXPECT_EQ(protocol.device.rangeLow, -50.0f); // the range of the last row
     EXPECT_EQ(protocol.device.rangeHigh, 600.0f);
     EXPECT_EQ(platform::GetText(protocol.device.units), QStringLiteral("°C"));

@@ -159,17 +159,59 @@ TEST(ProtocolData, BoundedTextsVerdictAndRangeTexts)
     verification::RemoveRow(list, 1);
     EXPECT_TRUE(TExcel_BCB::Suitable(d, list));
 
-    // the decision rule and the coverage factor the protocol states
-    EXPECT_EQ(
-        TExcel_BCB::DecisionRuleText(d),
-        QStringLiteral("простая приёмка (соответствует при |Δ| ≤ Δдоп); неопределённость U с коэффициентом "
-                       "охвата k = 1"));
+    // a row holding a number that is not finite never conforms, whatever its flag says
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        verification::ResultList damaged = list;
+        damaged.rows[0].error = bad;
+        EXPECT_FALSE(TExcel_BCB::Suitable(d, damaged));
+        damaged = list;
+        damaged.rows[0].measured = bad;
+        EXPECT_FALSE(TExcel_BCB::Suitable(d, damaged));
+    }
+
+    // the decision rule, and the coverage of U (k = 2 for every kind) only where a point has a U
+    EXPECT_EQ(TExcel_BCB::DecisionRuleText(d), QStringLiteral("простая приёмка (соответствует при |Δ| ≤ Δдоп)"));
+    d.pointCount = 2;
+    d.points[0].used = d.points[1].used = 1;
+    d.points[0].device[0].uncertainty = std::numeric_limits<float>::quiet_NaN();
+    d.points[1].device[0].uncertainty = 0.1f;
+    for (const int kind : {0, 1, 2}) {
+        d.verificationType = kind;
+        EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
+                  QStringLiteral("простая приёмка (соответствует при |Δ| ≤ Δдоп); неопределённость U с "
+                                 "коэффициентом охвата k = 2 (P ≈ 95 %)"))
+            << kind;
+    }
     d.decisionRule = 1;
-    d.verificationType = 1;
     EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
               QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп); неопределённость U с "
-                             "коэффициентом охвата k = 2"));
+                             "коэффициентом охвата k = 2 (P ≈ 95 %)"));
+    d.points[1].device[0].uncertainty = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
+              QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп)"));
     d.decisionRule = 0;
+    d.pointCount = 0;
+
+    // the coefficient line: only a pressure sensor's, with what was applied
+    struct Coefficient {
+        int kind;
+        float c;
+        const char* line;
+    } coefficients[] = {
+        {0, 0.0f, "Допустимая погрешность умножена на коэффициент 1."},
+        {0, -3.0f, "Допустимая погрешность умножена на коэффициент 1."},
+        {0, 0.8f, "Допустимая погрешность умножена на коэффициент 0.8."},
+        {0, 1.0f, "Допустимая погрешность умножена на коэффициент 1."},
+        {0, 2.7f, "Допустимая погрешность разделена на коэффициент 2."},
+        {1, 0.8f, ""},
+        {2, 1.9f, ""},
+    };
+    for (const Coefficient& c : coefficients) {
+        d.verificationType = c.kind;
+        d.errorCoefficient = c.c;
+        EXPECT_EQ(TExcel_BCB::CoefficientLine(d), QString::fromUtf8(c.line)) << c.kind << ' ' << c.c;
+    }
+    d.errorCoefficient = 0;
     d.verificationType = 0;
     // a value that is not a number is a dash, never "nan"
     EXPECT_EQ(DecimalText(std::numeric_limits<float>::quiet_NaN(), 2), QStringLiteral("—"));

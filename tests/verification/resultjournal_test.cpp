@@ -37,11 +37,17 @@ ResultList AwkwardRows(int n)
     for (int i = 0; i < n; ++i) {
         ResultRow r;
         float* f = &r.reference;
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < 7; ++k) {
             f[k] = values[(i + k) % 13] * float(i + 1);
+            // the reference, the measured value, the error and the tolerance are always numbers;
+            // the signals may be unknown
+            if (!std::isfinite(f[k]) && (k % 2 == 0 || k == 6)) f[k] = -1.5f;
+            if (std::isinf(f[k])) f[k] = kNan;
+        }
         r.spare1 = i % 3;
         r.pass = i % 2;
         r.uncertainty = i == 1 ? kNan : values[(i + 9) % 13];
+        if (std::isinf(r.uncertainty)) r.uncertainty = kNan; // unknown, never infinite
         r.spare2 = -7 * i;
         r.rangeLow = -100;
         r.rangeHigh = 1.0f / 3.0f;
@@ -66,6 +72,21 @@ reports::ProtocolData Record()
     platform::SetText(d.device.units, QStringLiteral("кгс/см2, \"изб\""));
     platform::SetText(d.device.signalUnits, QStringLiteral("мА"));
     return d;
+}
+
+// A journal of one row whose error is `error`, written as the program writes any other number.
+QByteArray JournalWithError(float error)
+{
+    ResultList list;
+    ResultRow r;
+    r.reference = 10;
+    r.measured = 10.1f;
+    r.error = error;
+    r.tolerance = 0.5f;
+    r.pass = 1;
+    r.rangeHigh = 100;
+    AppendRow(list, r);
+    return JournalText(list, Record());
 }
 
 } // namespace
@@ -125,6 +146,12 @@ TEST(ResultJournal, DamagedTextsAreRefused)
         {"text after a closing quote",
          QByteArray(good).replace(platform::ToCp1251(QStringLiteral("\"кгс")), "\"x\"y")},
         {"no rows line", good.left(good.indexOf("rows,"))},
+        // numbers the program never writes
+        {"an infinity", QByteArray(good).replace(",-100,", ",inf,")},
+        {"beyond 32 bits", QByteArray(good).replace(",-100,", ",1e39,")},
+        {"an unknown reference", QByteArray(good).replace("\nrows,2\n0.100000001,", "\nrows,2\nnan,")},
+        {"an unknown error", JournalWithError(kNan)},
+        {"an infinite error", JournalWithError(std::numeric_limits<float>::infinity())},
     };
     for (const Case& c : cases) {
         JournalRecord r;

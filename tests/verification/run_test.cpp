@@ -256,8 +256,8 @@ TEST_F(Run, OneVerdictForEveryKind)
         // kind 0: error in % of a 0..1 МПа range; the coefficient scales the limit
         {"c 0.8: 0.45 % against 0.4 %", KindPressure, 0.8f, 0.5f, 500, 0.5045f, 0},
         {"c 0 counts as 1: error at the limit", KindPressure, 0.0f, 0.5f, 500, 0.505f, 1},
-        {"c 2 doubles the limit", KindPressure, 2.0f, 0.5f, 500, 0.509f, 1},
-        {"c 2, beyond", KindPressure, 2.0f, 0.5f, 500, 0.5105f, 0},
+        {"c 2 halves the limit", KindPressure, 2.0f, 0.5f, 500, 0.50249f, 1},
+        {"c 2, beyond", KindPressure, 2.0f, 0.5f, 500, 0.5026f, 0},
         // kind 1: °C, the coefficient ignored
         {"temperature at the limit", KindTemperature, 2.0f, 0.5f, 100, 100.5f, 1},
         {"temperature beyond", KindTemperature, 2.0f, 0.5f, 100, 100.6f, 0},

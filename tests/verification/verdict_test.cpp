@@ -21,14 +21,20 @@ TEST(Verdict, OneRuleForEveryKind)
     } rows[] = {
         {"pressure, c 0.8 shrinks the limit", 0, 0.5f, 0.8f, 0.45f, 0, DecisionRule::SimpleAcceptance, false},
         {"pressure, c 0.8, within", 0, 0.5f, 0.8f, 0.4f, 0, DecisionRule::SimpleAcceptance, true},
-        {"pressure, c 2 widens it", 0, 0.5f, 2.0f, 0.9f, 0, DecisionRule::SimpleAcceptance, true},
+        // a coefficient above 1 never widens acceptance: it divides by its whole part
+        {"pressure, c 2.7: 0.6 % against 0.25 %", 0, 0.5f, 2.7f, 0.6f, 0, DecisionRule::SimpleAcceptance, false},
+        {"pressure, c 2.7: 0.78 %", 0, 0.5f, 2.7f, 0.78f, 0, DecisionRule::SimpleAcceptance, false},
+        {"pressure, c 2.7: at 0.25 %", 0, 0.5f, 2.7f, 0.25f, 0, DecisionRule::SimpleAcceptance, true},
+        {"pressure, c 1: the tolerance", 0, 0.5f, 1.0f, 0.5f, 0, DecisionRule::SimpleAcceptance, true},
+        {"pressure, c negative counts as 1", 0, 0.5f, -2.0f, 0.5f, 0, DecisionRule::SimpleAcceptance, true},
         {"pressure, c 0 (unfilled) counts as 1", 0, 0.5f, 0.0f, 0.5f, 0, DecisionRule::SimpleAcceptance,
          true},
         {"temperature ignores the coefficient", 1, 0.55f, 2.0f, 0.6f, 0, DecisionRule::SimpleAcceptance,
          false},
         {"secondary ignores the coefficient", 2, 0.25f, 0.0f, -0.25f, 0, DecisionRule::SimpleAcceptance,
          true},
-        {"at the limit in 32 bits", 0, 0.1f, 3.0f, 0.3f, 0, DecisionRule::SimpleAcceptance, true},
+        {"at the limit in 32 bits", 0, 0.3f, 0.5f, 0.15f, 0, DecisionRule::SimpleAcceptance, true},
+        {"a divided limit at the limit", 0, 0.5f, 3.0f, 0.5f / 3.0f, 0, DecisionRule::SimpleAcceptance, true},
         {"guard band: error + U within", 1, 0.5f, 1.0f, 0.3f, 0.2f, DecisionRule::GuardBand, true},
         {"guard band: error + U beyond", 1, 0.5f, 1.0f, 0.31f, 0.2f, DecisionRule::GuardBand, false},
         {"guard band with an unknown U", 1, 0.5f, 1.0f, 0.0f, nan, DecisionRule::GuardBand, false},
@@ -39,6 +45,10 @@ TEST(Verdict, OneRuleForEveryKind)
         const float limit = ConformityLimit(r.kind, r.tolerance, r.coefficient);
         EXPECT_EQ(Conforms(r.error, limit, r.u, r.rule), r.conforms);
     }
+    EXPECT_FLOAT_EQ(ToleranceFactor(0, 2.7f), 0.5f);
+    EXPECT_FLOAT_EQ(ToleranceFactor(0, 0.8f), 0.8f);
+    EXPECT_FLOAT_EQ(ToleranceFactor(0, nan), 1.0f);
+    EXPECT_FLOAT_EQ(ToleranceFactor(2, 0.5f), 1.0f);
     EXPECT_FLOAT_EQ(TestUncertaintyRatio(0.5f, 0.1f), 5.0f);
     EXPECT_TRUE(std::isnan(TestUncertaintyRatio(0.5f, 0.0f)));
     EXPECT_TRUE(std::isnan(TestUncertaintyRatio(0.5f, nan)));
