@@ -79,6 +79,12 @@ public:
         *lo = 4;
         *hi = 20;
     }
+    bool ScaledRange(float* lo, float* hi) override
+    {
+        *lo = setup.rangeMin;
+        *hi = setup.rangeMax;
+        return true;
+    }
     bool ToleranceFilled(int) override { return true; }
     int StartSteps() override { return 0; }
     void StopSteps() override {}

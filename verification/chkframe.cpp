@@ -9,6 +9,7 @@
 #include "measure/valuecontrolframe.h"
 #include "platform/delay.h"
 #include "platform/messages.h"
+#include "platform/messageservice.h"
 #include "sensors/fieldchecks.h"
 #include "sensors/ioutframe.h"
 #include "sensors/numbers.h"
@@ -117,6 +118,16 @@ public:
     {
         *iMin = m.FrameSensor_SC->Iout()->IMin();
         *iMax = m.FrameSensor_SC->Iout()->IMax();
+    }
+    bool ScaledRange(float* low, float* high) override
+    {
+        *low = m.FrameSensor_SC->Iout()->PhysMin();
+        *high = m.FrameSensor_SC->Iout()->PhysMax();
+        if (std::isfinite(*low) && std::isfinite(*high) && *low != *high) return true;
+        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не указан диапазон вторичного прибора: задайте пределы "
+                                                 "шкалы его выходного сигнала."));
+        return false;
     }
 
     bool ToleranceFilled(int kind) override
@@ -347,7 +358,7 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     Panel_Error_Ok = Named(new QFrame(pn_Measured), "Panel_Error_Ok");
     auto* el = new QHBoxLayout(Panel_Error_Ok);
     el->setContentsMargins(0, 0, 0, 0);
-    el->addWidget(Label(Panel_Error_Ok, "lab_Err_ok", "Допускаемаяая погрешность"));
+    el->addWidget(Label(Panel_Error_Ok, "lab_Err_ok", "Допускаемая погрешность"));
     ed_Err_ok = Named(new QLineEdit(Panel_Error_Ok), "ed_Err_ok");
     ed_Err_ok->setMaxLength(8);
     lab_Err_ok_unit = Label(Panel_Error_Ok, "lab_Err_ok_unit");
@@ -367,11 +378,14 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     g->addWidget(lab_SKO, row, 1);
     g->addWidget(lab_SKO_unit, row, 2);
     ++row;
-    caption("lab_U_caption", "Расш. неопр. изм.:");
+    caption("lab_U_caption", "Расш. неопр. U (k = 2):");
     lab_U = Label(pn_Measured, "lab_U");
     lab_U_unit = Label(pn_Measured, "lab_U_unit");
+    lab_U_note = Label(pn_Measured, "lab_U_note");
+    lab_U_note->setWordWrap(true);
     g->addWidget(lab_U, row, 1);
     g->addWidget(lab_U_unit, row, 2);
+    g->addWidget(lab_U_note, row, 3, 1, 3);
     ++row;
     caption("lab_TUR_caption", "TUR:");
     lab_TUR = Label(pn_Measured, "lab_TUR");
@@ -728,7 +742,10 @@ void TFrame_Chk::RunningChanged(bool running)
     GroupBoxWorkDiap->setEnabled(!running);
     if (!m_run->ManualReference()) ed_Etl_fiz->clear();
     lb_Err_meas->clear();
-    if (running && m_run->CurrentKind() == KindTemperature) lab_U->clear();
+    if (running && m_run->CurrentKind() == KindTemperature) {
+        lab_U->clear();
+        lab_U_note->clear();
+    }
     BtnGraph->setEnabled(true);
     lab_Meas_fiz_unit->setVisible(!m_run->ManualMeasured());
     Panel_Etl_el->setVisible(running && m_run->CurrentKind() == KindSecondary);
@@ -746,10 +763,12 @@ void TFrame_Chk::ShowPoint()
     if (!m_run->ManualMeasured()) ed_Meas_fiz->setText(sensors::FixedText(p.measured, n));
     lab_MeasEl->setText(sensors::FixedText(p.measuredSignal, n));
     lab_SKO->setText(sensors::FixedText(m_run->MeasuredWindow().sampleDeviation, n));
-    lab_U->setText(sensors::FixedText(p.uncertainty, n));
-    // the reference thermometer's type is not rated here: the point stands without its uncertainty
-    lab_U->setToolTip(m_run->CurrentKind() == KindTemperature && !std::isfinite(p.uncertainty) ? kUnratedHint
-                                                                                               : QString());
+    // an unknown U is a dash; where the reference thermometer's type is not rated the page says so
+    const bool unknownU = !std::isfinite(p.uncertainty);
+    lab_U->setText(unknownU ? QStringLiteral("—") : sensors::FixedText(p.uncertainty, n));
+    const bool unrated = m_run->CurrentKind() == KindTemperature && unknownU;
+    lab_U->setToolTip(unrated ? kUnratedHint : QString());
+    lab_U_note->setText(unrated ? kUnratedHint : QString());
     const float ratio = m_run->Ratio();
     lab_TUR->setText(std::isfinite(ratio) ? sensors::FixedText(ratio, 1) : QString());
     SetColour(lab_TUR, std::isfinite(ratio) && ratio < kMinTestUncertaintyRatio

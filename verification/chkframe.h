@@ -124,6 +124,7 @@ public:
     QLabel* lab_SKO_unit;
     QLabel* lab_U;
     QLabel* lab_U_unit;
+    QLabel* lab_U_note; ///< why U is unknown, beside it
     QLabel* lab_TUR;
     QPushButton* btn_Start;
     QPushButton* btn_Stop;

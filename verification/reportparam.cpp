@@ -154,7 +154,8 @@ TFrame_ReportParam::TFrame_ReportParam(const QString& calibratorList, QWidget* p
     amp_CD_VRCOEFF = new QLineEdit(QStringLiteral("1"), Panel_FrameMANOR);
     amp_CD_VRCOEFF->setObjectName(QStringLiteral("amp_CD_VRCOEFF"));
     amp_CD_VRCOEFF->setToolTip(QStringLiteral(
-        "Измеренная погрешность должа быть меньше допустимой, умноженная на этот коэффициент"));
+        "Датчик давления: допустимая погрешность умножается на коэффициент не больше 1, а коэффициент "
+        "больше 1 делит её на свою целую часть; пустое поле — 1"));
     sensors::InstallNumericKeyFilter(amp_CD_VRCOEFF);
     ml->addWidget(amp_CD_VRCOEFF);
     layout->addWidget(Panel_FrameMANOR);

@@ -115,7 +115,7 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColMeasured:
         return QStringLiteral("Измеренное");
     case ColErrorOrU:
-        return m_verification ? QStringLiteral("Погрешность, ") + unit : QStringLiteral("Расш.неопр.инзм.");
+        return m_verification ? QStringLiteral("Погрешность, ") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
     case ColTolerance:
         return m_verification ? QStringLiteral("Допуск, ") + unit : QString();
     case ColVerdict:

@@ -100,8 +100,10 @@ int TVerificationRun::Start()
     m_io.StartChart();
     const sensors::SensorSetup& s = m_io.Setup();
     m_point.tolerance = m_tolerance;
-    m_point.rangeLow = s.rangeMin;
-    m_point.rangeHigh = s.rangeMax;
+    if (m_kind != KindSecondary) { // a secondary instrument's range is its own (StartSecondary)
+        m_point.rangeLow = s.rangeMin;
+        m_point.rangeHigh = s.rangeMax;
+    }
     m_data.device.permissibleError = m_tolerance;
     m_data.device.rangeLow = m_point.rangeLow;
     m_data.device.rangeHigh = m_point.rangeHigh;
@@ -184,6 +186,15 @@ int TVerificationRun::StartSecondary()
         m_io.Message(17);
         return -1;
     }
+    // the error, the tolerance and TUR are over the instrument's own range, not over the range of
+    // the signal emulated into it (a thermocouple's table)
+    float low = kNaN, high = kNaN;
+    if (!m_io.ScaledRange(&low, &high) || !std::isfinite(low) || !std::isfinite(high) || low == high) {
+        m_io.StopSteps();
+        return -1;
+    }
+    m_point.rangeLow = low;
+    m_point.rangeHigh = high;
     if (emulating) {
         if (m_io.StartEmulate() != 0 || m_io.WriteReal(devlink::EmulValue, m_point.referenceSignal) != 0) {
             m_io.StopSteps();
@@ -192,8 +203,6 @@ int TVerificationRun::StartSecondary()
         m_emulatedSignal = m_point.referenceSignal;
     }
     const sensors::SensorSetup& s = m_io.Setup();
-    m_data.device.rangeLow = s.rangeMin;
-    m_data.device.rangeHigh = s.rangeMax;
     platform::SetText(m_data.device.units, s.physUnit);
     float iMin = 4, iMax = 20;
     m_io.CurrentRange(&iMin, &iMax);

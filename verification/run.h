@@ -65,6 +65,9 @@ public:
     /// current input's range ends.
     virtual float CurrentError(float mA) = 0;
     virtual void CurrentRange(float* iMin, float* iMax) = 0;
+    /// Kind 2: the instrument's own range, the physical range its output is scaled over (the span
+    /// of its error, tolerance and TUR). False, with the page's message, when it has none.
+    virtual bool ScaledRange(float* low, float* high) = 0;
 
     // The page.
     /// The permissible error field holds what the kind needs: kind 0 the required-field check

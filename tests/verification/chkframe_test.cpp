@@ -235,9 +235,10 @@ TEST_F(Bench, AnUnratedReferenceThermometerShowsNoUncertaintyButThePointMayBeAdd
     ASSERT_TRUE(page->Run().Running());
     Ticks(2);
     EXPECT_TRUE(std::isnan(page->Run().Point().uncertainty));
-    EXPECT_EQ(page->lab_U->text(), QStringLiteral("<<<.<<<"));
+    EXPECT_EQ(page->lab_U->text(), QStringLiteral("—"));
     EXPECT_EQ(page->lab_U->toolTip(),
               QStringLiteral("Погрешность эталона не нормирована при этой температуре"));
+    EXPECT_EQ(page->lab_U_note->text(), page->lab_U->toolTip()); // said beside the value, not only on hover
     EXPECT_TRUE(page->Btn_ToReport->isEnabled());
     page->Btn_ToReportClick();
     ASSERT_EQ(Results().count, 1);

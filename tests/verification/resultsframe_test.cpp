@@ -178,7 +178,7 @@ TEST_F(ResultsPage, TheTableShowsTheListInBothModes)
     // the same rows as a calibration: black, with the uncertainty in column 4
     frame->SetVerification(false);
     frame->RefreshResults();
-    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Расш.неопр.инзм."));
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Расш. неопр. U (k = 2)"));
     EXPECT_TRUE(m.headerData(4, Qt::Horizontal).toString().isEmpty());
     EXPECT_EQ(m.Text(1, 3), QStringLiteral("1.00"));
     EXPECT_EQ(m.Text(1, 4), QStringLiteral(" "));

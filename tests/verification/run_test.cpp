@@ -114,6 +114,14 @@ public:
         *iMin = 4;
         *iMax = 20;
     }
+    bool ScaledRange(float* low, float* high) override
+    {
+        *low = std::isnan(scaledLow) ? setup.rangeMin : scaledLow;
+        *high = std::isnan(scaledHigh) ? setup.rangeMax : scaledHigh;
+        return scaled;
+    }
+    float scaledLow = kNaN, scaledHigh = kNaN; // NaN: the sensor's range
+    bool scaled = true;
     bool ToleranceFilled(int) override { return toleranceFilled; }
     int StartSteps() override
     {
