@@ -5,8 +5,9 @@
 //     that did not read, and saving that again writes the same bytes (a saved list is a fixed point);
 //   - Load and Save through a file write what Read and Write give in memory;
 //   - every record the list holds is a value ParseCalibratorValue reads.
-// LORIK_FUZZ_SKIP_CR=1 leaves out inputs with a carriage return inside a value (a known fault of
-// the write-back) so that a run can look for other faults; by default they are checked.
+// LORIK_FUZZ_SKIP_KNOWN=1 leaves out inputs that hit the known faults of the write-back (a carriage
+// return inside a value; a key of white space only, read as "" and written as a line that does not
+// read), so that a run can look for other faults; by default they are checked.
 #include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -20,11 +21,11 @@ namespace {
 
 const QString kSection = QString::fromUtf16(kCalibratorSection);
 
-bool HasCrInValue(const platform::IniFile& ini)
+bool HitsKnownFault(const platform::IniFile& ini)
 {
     for (const QString& s : ini.Sections())
         for (const QString& k : ini.Keys(s))
-            if (ini.Value(s, k).contains(QLatin1Char('\r'))) return true;
+            if (k.isEmpty() || ini.Value(s, k).contains(QLatin1Char('\r'))) return true;
     return false;
 }
 
@@ -40,11 +41,11 @@ QStringList Stored(const TCalibratorList& list)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool skipCr = std::getenv("LORIK_FUZZ_SKIP_CR") != nullptr;
+    static const bool skipKnown = std::getenv("LORIK_FUZZ_SKIP_KNOWN") != nullptr;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     platform::IniFile ini;
     ini.ParseBytes(bytes);
-    if (skipCr && HasCrInValue(ini)) return 0;
+    if (skipKnown && HitsKnownFault(ini)) return 0;
     const platform::IniFile original = ini;
 
     TCalibratorList list;
