@@ -1,7 +1,9 @@
 // Arbitrary bytes as a measurement journal file (what a crashed run leaves): read it. Every row
 // that reads is written again as the journal writes rows, and the rows written read back as the
 // same lines; a journal marked finished reads as closed, keeps its rows and is offered no more.
-// Local time is UTC unless TZ says otherwise (the rows carry their own offsets).
+// Local time is UTC unless TZ says otherwise (the rows carry their own offsets); in a zone whose
+// old offsets have seconds (TZ=Europe/Moscow before 1919) a row's time is not written back exactly:
+// crashes/measurejournal/offset-with-seconds-TZ-Europe-Moscow.csv.
 #include "measure/journal.h"
 #include "tests/fuzz/fuzz_support.h"
 
