@@ -38,6 +38,8 @@ void TExcel_BCB::CopyResults(const verification::ResultList& results, ProtocolDa
         p.device[0].error = r.error;
         p.device[0].uncertainty = r.uncertainty;
     }
+    // the rule the protocol states is the one its rows were judged by (one rule a list)
+    if (d.pointCount > 0 && results.rows[0].kind >= 0) d.decisionRule = results.rows[0].rule;
     d.device.used = 1;
 }
 
@@ -74,11 +76,16 @@ QString TExcel_BCB::CoverageText()
     return QStringLiteral("k = 2 (P ≈ 95 %)");
 }
 
-QString TExcel_BCB::CoefficientLine(const ProtocolData& d)
+QString TExcel_BCB::CoefficientLine(const ProtocolData& d, const verification::ResultList* rows)
 {
     // only a pressure sensor's tolerance takes the coefficient; the line says what was applied
     if (d.verificationType != 0) return {};
-    const float c = d.errorCoefficient;
+    float c = d.errorCoefficient;
+    // the rows were judged before the field changed: their limit says what they were judged with
+    if (rows && rows->count > 0 && rows->rows[0].kind == 0 && rows->rows[0].tolerance > 0) {
+        const verification::ResultRow& r = rows->rows[0];
+        if (verification::ConformityLimit(0, r.tolerance, c) != r.limit) c = r.limit / r.tolerance;
+    }
     if (std::isfinite(c) && c > 1)
         return QStringLiteral("Допустимая погрешность разделена на коэффициент %1.")
             .arg(DecimalText(std::trunc(c), 0));
@@ -127,10 +134,14 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
         m_job.AddRowFloat(keys[2], p.device[0].measuredSignal, dec);
         m_job.AddRowFloat(keys[3], p.device[0].measured, dec);
         m_job.AddRowFloat(keys[4], p.device[0].error, dec);
-        // the limit the error was compared with: the tolerance after the coefficient
+        // the limit the error was compared with: the tolerance after the coefficient, as the row
+        // was judged (a record from the archive: as the report parameters say)
+        const verification::ResultRow& judged = m_results.rows[i];
         m_job.AddRowFloat(keys[5],
-                          verification::ConformityLimit(m_data.verificationType, p.device[0].tolerance,
-                                                        m_data.errorCoefficient),
+                          judged.kind >= 0 ? judged.limit
+                                           : verification::ConformityLimit(m_data.verificationType,
+                                                                           p.device[0].tolerance,
+                                                                           m_data.errorCoefficient),
                           dec);
         m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
         const verification::ResultRow& r = m_results.rows[i];
@@ -186,7 +197,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&D%d_SIGNAL_UNITS"), 1, GetText(dev.signalUnits));
     m_job.AddPairFmt(QStringLiteral("&D%d_INPUT_UNITS"), 1,
                      GetText(dev.inputUnits).isEmpty() ? GetText(dev.signalUnits) : GetText(dev.inputUnits));
-    m_job.AddPairFmt(QStringLiteral("&VR_D%d_COEF_LINE"), 1, CoefficientLine(d));
+    m_job.AddPairFmt(QStringLiteral("&VR_D%d_COEF_LINE"), 1, CoefficientLine(d, &m_results));
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_K"), 1, CoverageText());
     m_job.AddPairFmt(QStringLiteral("&D%d_UNITS"), 1, GetText(dev.units));
     m_job.Add_ReplacePair(QStringLiteral("&ET_UNIT"), GetText(dev.units));

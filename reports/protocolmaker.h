@@ -44,7 +44,7 @@ public:
     static QString CoverageText();
     /// "&VR_D1_COEF_LINE": what the error coefficient did to a pressure sensor's tolerance; "" for
     /// the other kinds, whose tolerance takes no coefficient.
-    static QString CoefficientLine(const ProtocolData& d);
+    static QString CoefficientLine(const ProtocolData& d, const verification::ResultList* rows = nullptr);
     /// The device's range text for the point rows.
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
     /// Results into ProtocolData (nothing while the list has no data).

@@ -85,7 +85,7 @@ typedef void (*ProtocolShutdownFn)(void);
 static_assert(sizeof(reports::ProtocolData) == 22376, "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
 static_assert(offsetof(reports::ProtocolData, points) == 1568,
               "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
-static_assert(sizeof(verification::ResultList) == 8 + 200 * 52,
+static_assert(sizeof(verification::ResultList) == 8 + 200 * 68,
               "ResultList changed: bump PROTOCOL_MAKER_ABI");
 static_assert(sizeof(ProtocolMakeRequest) == 112, "ProtocolMakeRequest changed: bump PROTOCOL_MAKER_ABI");
 #endif

@@ -46,6 +46,9 @@ const QColor kPassColour(0, 128, 0); // 32768
 const QColor kFailColour(255, 0, 0); // 255
 const QString kUnratedHint = QStringLiteral("Погрешность эталона не нормирована при этой температуре");
 const QString kListFullHint = QStringLiteral("Список результатов заполнен (200)");
+const QString kOtherRuleHint =
+    QStringLiteral("В списке результатов точки другого вида поверки или другого правила принятия решения: "
+                   "в один протокол они не войдут. Сформируйте протокол или очистите список.");
 
 template <typename W> W* Named(W* w, const char* name)
 {
@@ -598,6 +601,7 @@ void TFrame_Chk::rb_Is_NOT_PeriodicClick()
 void TFrame_Chk::cb_DecisionRuleChange()
 {
     m_run->Data().decisionRule = std::clamp(cb_DecisionRule->currentIndex(), 0, 1);
+    RefreshAddButton(); // a list judged by the other rule takes no more points
 }
 
 void TFrame_Chk::SensorChanged(sensors::TFrameSensor* frame)
@@ -790,8 +794,12 @@ void TFrame_Chk::RefreshAddButton()
 {
     const int count = Results().count;
     const bool full = count >= kMaxRows;
-    Btn_ToReport->setEnabled(m_run->PointReady() && !full);
-    Btn_ToReport->setToolTip(full ? kListFullHint : QString());
+    // one protocol states one kind and one rule: a point judged otherwise waits for a new list
+    const ResultRow& first = Results().rows[0];
+    const bool otherRule = count > 0 && first.kind >= 0 &&
+                           (first.kind != m_run->CurrentKind() || first.rule != m_run->Data().decisionRule);
+    Btn_ToReport->setEnabled(m_run->PointReady() && !full && !otherRule);
+    Btn_ToReport->setToolTip(full ? kListFullHint : otherRule ? kOtherRuleHint : QString());
     static const QRegularExpression tail(QStringLiteral("\\s*(\\(\\d+/\\d+\\))?\\s*$"));
     QString caption = PageControl_Chk->tabText(2);
     caption.remove(tail);

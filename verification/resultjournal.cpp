@@ -3,10 +3,12 @@
 #include "platform/cnumber.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
+#include "verification/verdict.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -136,7 +138,8 @@ const Field kFields[] = {
     {"signalUnits", Kind::Text, nullptr, nullptr, &JournalRecord::signalUnits},
 };
 
-// The 13 fields of a row in their order: a real, or one of the three integer words.
+// The 17 fields of a row in their order (a journal of version 1 has the first 13): a real, or an
+// integer word.
 struct RowField {
     float ResultRow::*r;
     std::int32_t ResultRow::*i;
@@ -144,17 +147,21 @@ struct RowField {
 /// The row fields every point has a number in (the others may be unknown, "nan").
 bool MustBeFinite(int field)
 {
-    return field == 0 || field == 2 || field == 4 || field == 6 || field == 11 || field == 12;
+    return field == 0 || field == 2 || field == 4 || field == 6 || field == 11 || field == 12 || field == 15 ||
+           field == 16;
 }
 
-const RowField kRowFields[13] = {
+constexpr int kRowFieldsV1 = 13, kRowFieldCount = 17;
+const RowField kRowFields[kRowFieldCount] = {
     {&ResultRow::reference, nullptr}, {&ResultRow::referenceSignal, nullptr},
     {&ResultRow::measured, nullptr},  {&ResultRow::measuredSignal, nullptr},
     {&ResultRow::error, nullptr},     {&ResultRow::errorSignal, nullptr},
     {&ResultRow::tolerance, nullptr}, {nullptr, &ResultRow::spare1},
     {nullptr, &ResultRow::pass},      {&ResultRow::uncertainty, nullptr},
     {nullptr, &ResultRow::spare2},    {&ResultRow::rangeLow, nullptr},
-    {&ResultRow::rangeHigh, nullptr},
+    {&ResultRow::rangeHigh, nullptr}, {nullptr, &ResultRow::kind},
+    {nullptr, &ResultRow::rule},      {&ResultRow::limit, nullptr},
+    {&ResultRow::coverage, nullptr},
 };
 
 } // namespace
@@ -218,7 +225,7 @@ QByteArray JournalText(const ResultList& list, const reports::ProtocolData& data
     out += QStringLiteral("rows,%1\n").arg(n);
     for (int i = 0; i < n; ++i) {
         const ResultRow& row = list.rows[i];
-        for (int k = 0; k < 13; ++k) {
+        for (int k = 0; k < kRowFieldCount; ++k) {
             if (k) out += QLatin1Char(',');
             out += kRowFields[k].r ? RealText(row.*kRowFields[k].r) : QString::number(row.*kRowFields[k].i);
         }
@@ -241,8 +248,10 @@ bool ParseJournal(const QByteArray& text, JournalRecord* record, QString* reason
     if (lines.empty() || lines[0].size() != 2 || lines[0][0] != QStringLiteral("version"))
         return fail(QStringLiteral("no version line"));
     std::int32_t version = 0;
-    if (!ReadInt(lines[0][1], &version) || version != kJournalVersion)
+    // a journal of the version before (a crash just before an update) still reads
+    if (!ReadInt(lines[0][1], &version) || (version != kJournalVersion && version != 1))
         return fail(QStringLiteral("version %1 is not %2").arg(lines[0][1]).arg(kJournalVersion));
+    const int fields = version == 1 ? kRowFieldsV1 : kRowFieldCount;
     *record = JournalRecord();
     std::set<QString> seen;
     for (at = 1; at < lines.size(); ++at) {
@@ -279,14 +288,37 @@ bool ParseJournal(const QByteArray& text, JournalRecord* record, QString* reason
     for (std::int32_t i = 0; i < n; ++i) {
         ++at;
         const QStringList& l = lines[at];
-        if (l.size() != 13) return fail(lineNo() + QStringLiteral(": %1 fields, not 13").arg(l.size()));
+        if (l.size() != fields)
+            return fail(lineNo() + QStringLiteral(": %1 fields, not %2").arg(l.size()).arg(fields));
         ResultRow& row = record->list.rows[i];
-        for (int k = 0; k < 13; ++k) {
+        for (int k = 0; k < fields; ++k) {
             const bool ok = kRowFields[k].r ? ReadReal(l[k], &(row.*kRowFields[k].r))
                                             : ReadInt(l[k], &(row.*kRowFields[k].i));
             if (!ok) return fail(lineNo() + QStringLiteral(": field %1 does not read").arg(k + 1));
             if (MustBeFinite(k) && !std::isfinite(row.*kRowFields[k].r))
                 return fail(lineNo() + QStringLiteral(": field %1 is not a number").arg(k + 1));
+        }
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ResultRow& row = record->list.rows[i];
+        if (row.kind < -1 || row.kind > 2 || row.rule < 0 || row.rule > 1)
+            return fail(QStringLiteral("row %1: no kind or rule the program has").arg(i + 1));
+    }
+    if (version == 1) {
+        // Rows of the version before carry no judgement: they take the record's kind and rule, the
+        // tolerance as their limit, and U at k = 2 like every row now (a pressure or secondary U
+        // was then a standard uncertainty). Under the guard band that wider U judges them anew.
+        for (std::int32_t i = 0; i < n; ++i) {
+            ResultRow& row = record->list.rows[i];
+            row.kind = std::clamp(record->verificationType, 0, 2);
+            row.rule = record->decisionRule == int(DecisionRule::GuardBand) ? 1 : 0;
+            row.limit = row.tolerance;
+            if (row.kind != 1 && std::isfinite(row.uncertainty)) row.uncertainty *= 2;
+            row.coverage = std::isfinite(row.uncertainty) ? 2.0f : 0.0f;
+            if (row.rule == int(DecisionRule::GuardBand) && row.pass) {
+                const float u = UncertaintyInErrorUnit(row.kind, row.uncertainty, row.rangeLow, row.rangeHigh);
+                row.pass = Conforms(row.error, row.limit, u, DecisionRule::GuardBand) ? 1 : 0;
+            }
         }
     }
     record->list.count = n;

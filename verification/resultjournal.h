@@ -25,7 +25,7 @@
 
 namespace verification {
 
-inline constexpr int kJournalVersion = 1;
+inline constexpr int kJournalVersion = 2; ///< 2: each row also says how it was judged (17 fields)
 inline constexpr char kJournalFileName[] = "results-journal.csv";
 
 /// What a journal holds: the rows and the record's fields the procedure writes.

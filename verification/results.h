@@ -8,7 +8,8 @@ namespace verification {
 
 inline constexpr int kMaxRows = 200;
 
-/// One verified point; 13 fields in this order (the verification page hands it over as a block).
+/// One verified point: the 13 measured fields in this order (the verification page hands it over as
+/// a block), then how the point was judged, which stays with it whatever the page is set to later.
 struct ResultRow {
     float reference = 0;       ///< reference value in the measured quantity
     float referenceSignal = 0; ///< the reference converted to the device's signal
@@ -23,8 +24,12 @@ struct ResultRow {
     std::int32_t spare2 = 0;
     float rangeLow = 0;
     float rangeHigh = 0;
+    std::int32_t kind = -1; ///< the verification kind it was judged under; -1 unknown (an archive record)
+    std::int32_t rule = 0;  ///< the DecisionRule it was judged by
+    float limit = 0;        ///< what |error| was compared with: the tolerance after the coefficient
+    float coverage = 0;     ///< the coverage factor k of `uncertainty`; 0 when U is unknown
 };
-static_assert(sizeof(ResultRow) == 52);
+static_assert(sizeof(ResultRow) == 68);
 
 struct ResultList {
     std::int32_t hasData = 0; ///< set by every AppendRow; never reset here

@@ -45,8 +45,9 @@ float TResultsModel::Tur(int row) const
 {
     if (row < 0 || row >= m_count) return NAN;
     const ResultRow& r = m_list.rows[row];
-    return TestUncertaintyRatio(
-        r.tolerance, UncertaintyInErrorUnit(m_data.verificationType, r.uncertainty, r.rangeLow, r.rangeHigh));
+    // each row by the kind it was taken under (an archive record's: the page's)
+    const int kind = r.kind >= 0 ? r.kind : m_data.verificationType;
+    return TestUncertaintyRatio(r.tolerance, UncertaintyInErrorUnit(kind, r.uncertainty, r.rangeLow, r.rangeHigh));
 }
 
 QString TResultsModel::Text(int row, int column) const
@@ -63,8 +64,8 @@ QString TResultsModel::Text(int row, int column) const
         return sensors::FixedText(r.measured, n);
     case ColErrorOrU:
         return sensors::FixedText(m_verification ? r.error : r.uncertainty, n);
-    case ColTolerance:
-        return m_verification ? sensors::FixedText(r.tolerance, n) : QStringLiteral(" ");
+    case ColTolerance: // the limit the error was compared with (the tolerance after the coefficient)
+        return m_verification ? sensors::FixedText(r.kind >= 0 ? r.limit : r.tolerance, n) : QStringLiteral(" ");
     case ColVerdict:
         if (!m_verification) return QStringLiteral(" ");
         // the first letter of the positive verdict is a Latin "c", as the program always wrote it
@@ -105,8 +106,10 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    // a temperature sensor's error and tolerance are in °C, the others' in % of the range
-    const QString unit = m_data.verificationType == 1 ? QStringLiteral("°C") : QStringLiteral("%");
+    // a temperature sensor's error and tolerance are in °C, the others' in % of the range: the
+    // rows' own kind (the list holds one), else the page's
+    const int kind = m_count > 0 && m_list.rows[0].kind >= 0 ? m_list.rows[0].kind : m_data.verificationType;
+    const QString unit = kind == 1 ? QStringLiteral("°C") : QStringLiteral("%");
     switch (section) {
     case ColNumber:
         return QStringLiteral("    №");

@@ -301,6 +301,11 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
         JudgePoint(m_kind, p.error, p.tolerance, p.uncertainty, p.rangeLow, p.rangeHigh,
                    m_data.errorCoefficient, static_cast<DecisionRule>(m_data.decisionRule));
     p.pass = v.pass ? 1 : 0;
+    // how it was judged goes with the point into the results and the protocol
+    p.kind = m_kind;
+    p.rule = m_data.decisionRule;
+    p.limit = v.limit;
+    p.coverage = std::isfinite(p.uncertainty) ? kCoverage : 0.0f;
     m_ratio = v.ratio;
     m_ready = std::isfinite(p.error);
     m_io.PointTaken();

@@ -211,8 +211,24 @@ TEST(ProtocolData, BoundedTextsVerdictAndRangeTexts)
         d.errorCoefficient = c.c;
         EXPECT_EQ(TExcel_BCB::CoefficientLine(d), QString::fromUtf8(c.line)) << c.kind << ' ' << c.c;
     }
-    d.errorCoefficient = 0;
+    // rows judged with c = 0.8 before the field was emptied: the line says what they were judged with
+    verification::ResultList judged;
+    verification::ResultRow jr;
+    jr.kind = 0;
+    jr.tolerance = 0.5f;
+    jr.limit = 0.4f;
+    verification::AppendRow(judged, jr);
     d.verificationType = 0;
+    d.errorCoefficient = 0;
+    EXPECT_EQ(TExcel_BCB::CoefficientLine(d, &judged),
+              QStringLiteral("Допустимая погрешность умножена на коэффициент 0.8."));
+    // the protocol states the rule of its rows, whatever the record says now
+    jr.rule = 1;
+    judged.rows[0] = jr;
+    d.decisionRule = 0;
+    TExcel_BCB::CopyResults(judged, d);
+    EXPECT_EQ(d.decisionRule, 1);
+    d.decisionRule = 0;
     // a value that is not a number is a dash, never "nan"
     EXPECT_EQ(DecimalText(std::numeric_limits<float>::quiet_NaN(), 2), QStringLiteral("—"));
     EXPECT_EQ(DecimalText(-std::numeric_limits<float>::infinity(), 2), QStringLiteral("—"));

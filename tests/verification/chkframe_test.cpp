@@ -204,6 +204,11 @@ TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
         EXPECT_EQ(r.pass, 1);
         EXPECT_TRUE(std::isfinite(r.uncertainty));
         EXPECT_GT(r.uncertainty, 0);
+        // how it was judged stays with the row
+        EXPECT_EQ(r.kind, KindTemperature);
+        EXPECT_EQ(r.rule, 0);
+        EXPECT_EQ(r.limit, r.tolerance);
+        EXPECT_EQ(r.coverage, 2.0f);
     }
     EXPECT_EQ(page->ed_Err_ok->text(), QStringLiteral("0.550"));
     for (int series = 0; series < 3; ++series)
@@ -213,6 +218,16 @@ TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
     EXPECT_NEAR(graph->Data(2).Y(8), Results().rows[2].error, 1e-5);
     EXPECT_TRUE(graph->Data(0).Label(0).startsWith(QStringLiteral("0:0"))); // time since the start
     EXPECT_EQ(page->PageControl_Chk->tabText(2), QStringLiteral("   Результаты (3/200)   "));
+    // another rule: the list judged by simple acceptance takes no point judged by the guard band,
+    // and its rows keep their rule
+    page->cb_DecisionRule->setCurrentIndex(1);
+    Ticks(2);
+    EXPECT_FALSE(page->Btn_ToReport->isEnabled());
+    EXPECT_TRUE(page->Btn_ToReport->toolTip().startsWith(QStringLiteral("В списке результатов точки другого")));
+    EXPECT_EQ(Results().rows[0].rule, 0);
+    page->cb_DecisionRule->setCurrentIndex(0);
+    Ticks(1);
+    EXPECT_TRUE(page->Btn_ToReport->isEnabled());
 
     // typed, the permissible error stays what was typed
     page->btn_StopClick();
@@ -420,13 +435,20 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
         page->Frame_steps_SC->NextStep();
     }
     ASSERT_EQ(Results().count, 3);
-    const float span = page->FrameSensor_SC->Setup().rangeMax - page->FrameSensor_SC->Setup().rangeMin;
+    // the error is over the transmitter's own range (0...600 °C, its output's scale), not over the
+    // range of the signal emulated into it
+    const float span = page->FrameSensor_SC->Iout()->PhysMax() - page->FrameSensor_SC->Iout()->PhysMin();
+    EXPECT_FLOAT_EQ(span, 600.0f);
+    EXPECT_NE(span, page->FrameSensor_SC->Setup().rangeMax - page->FrameSensor_SC->Setup().rangeMin);
     for (int i = 0; i < 3; ++i) {
         const ResultRow& r = Results().rows[i];
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(r.reference, 100.0f + 200.0f * i);
         EXPECT_NEAR(r.measured, r.reference + 0.0005f * 600, 0.3); // 0.05 % of the transmitter's span
         EXPECT_NEAR(r.error, (r.measured - r.reference) / span * 100, 1e-4);
+        EXPECT_NEAR(r.error, 0.05, 0.03);
+        EXPECT_EQ(r.rangeLow, 0.0f);
+        EXPECT_EQ(r.rangeHigh, 600.0f);
         EXPECT_EQ(r.pass, 1);
     }
     EXPECT_EQ(Results().rows[2].tolerance, 0.25f);

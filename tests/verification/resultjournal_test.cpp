@@ -48,6 +48,10 @@ ResultList AwkwardRows(int n)
         r.pass = i % 2;
         r.uncertainty = i == 1 ? kNan : values[(i + 9) % 13];
         if (std::isinf(r.uncertainty)) r.uncertainty = kNan; // unknown, never infinite
+        r.kind = i % 4 - 1;
+        r.rule = i % 2;
+        r.limit = 0.25f / float(i + 1);
+        r.coverage = std::isnan(r.uncertainty) ? 0.0f : 2.0f;
         r.spare2 = -7 * i;
         r.rangeLow = -100;
         r.rangeHigh = 1.0f / 3.0f;
@@ -74,7 +78,8 @@ reports::ProtocolData Record()
     return d;
 }
 
-// A journal of one row whose error is `error`, written as the program writes any other number.
+// A journal of one row whose error is `error`, written as the program writes any other number
+// (judged as a temperature point under the guard band, limit 0.25, k = 2).
 QByteArray JournalWithError(float error)
 {
     ResultList list;
@@ -85,6 +90,10 @@ QByteArray JournalWithError(float error)
     r.tolerance = 0.5f;
     r.pass = 1;
     r.rangeHigh = 100;
+    r.kind = 1;
+    r.rule = 1;
+    r.limit = 0.25f;
+    r.coverage = 2;
     AppendRow(list, r);
     return JournalText(list, Record());
 }
@@ -116,9 +125,42 @@ TEST(ResultJournal, EveryValueComesBackExactly)
     }
     // 13 fields a row, reals with 9 significant digits, Windows-1251 on disk
     const QByteArray text = JournalText(AwkwardRows(1), Record());
-    EXPECT_TRUE(text.startsWith("version,1\n"));
+    EXPECT_TRUE(text.startsWith("version,2\n"));
     EXPECT_TRUE(text.contains("\nrows,1\n0.100000001,-0,1.40129846e-45,3.40282347e+38,"));
     EXPECT_TRUE(text.contains(platform::ToCp1251(QStringLiteral("signalUnits,мА\n"))));
+}
+
+TEST(ResultJournal, AJournalOfTheVersionBeforeReadsWithHowItsRowsWereJudged)
+{
+    // written by the program before rows kept their judgement: 13 fields a row
+    const QByteArray v1 = "version,1\nverificationType,0\nisCalibration,0\nisPeriodic,1\ndecisionRule,1\n"
+                          "pointCount,2\npermissibleError,0.5\nrangeLow,0\nrangeHigh,1000\nunits,kPa\n"
+                          "signalLow,4\nsignalHigh,20\nsignalUnits,mA\nrows,2\n"
+                          "500,12,500.5,12.008,0.05,0.008,0.5,0,1,0.3,0,0,1000\n"
+                          "250,8,250.2,8.0032,0.02,0.0032,0.5,0,1,nan,0,0,1000\n";
+    JournalRecord r;
+    QString reason;
+    ASSERT_TRUE(ParseJournal(v1, &r, &reason)) << reason.toStdString();
+    ASSERT_EQ(r.list.count, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(r.list.rows[i].kind, 0);
+        EXPECT_EQ(r.list.rows[i].rule, 1);
+        EXPECT_EQ(r.list.rows[i].limit, 0.5f);
+    }
+    // a pressure U of that version was a standard uncertainty: now U = 2u at k = 2, and under the
+    // guard band 0.05 % + 0.06 % of the range is within 0.5 %
+    EXPECT_FLOAT_EQ(r.list.rows[0].uncertainty, 0.6f);
+    EXPECT_EQ(r.list.rows[0].coverage, 2.0f);
+    EXPECT_EQ(r.list.rows[0].pass, 1);
+    EXPECT_TRUE(std::isnan(r.list.rows[1].uncertainty));
+    EXPECT_EQ(r.list.rows[1].coverage, 0.0f);
+    EXPECT_EQ(r.list.rows[1].pass, 0); // an unknown U never conforms under the guard band
+
+    // a point that passed with w = u fails with w = U
+    JournalRecord wide;
+    ASSERT_TRUE(ParseJournal(QByteArray(v1).replace("0.05,0.008,0.5,0,1,0.3,", "0.3,0.008,0.5,0,1,1.5,"), &wide,
+                             nullptr));
+    EXPECT_EQ(wide.list.rows[0].pass, 0); // 0.3 % + 0.3 % > 0.5 %
 }
 
 TEST(ResultJournal, DamagedTextsAreRefused)
@@ -129,8 +171,11 @@ TEST(ResultJournal, DamagedTextsAreRefused)
         QByteArray text;
     } cases[] = {
         {"empty", QByteArray()},
-        {"other version", QByteArray(good).replace("version,1", "version,2")},
-        {"no version", QByteArray(good).replace("version,1\n", "")},
+        {"other version", QByteArray(good).replace("version,2", "version,3")},
+        {"no version", QByteArray(good).replace("version,2\n", "")},
+        {"a row of version 1 in a journal of version 2", JournalWithError(0.1f).replace(",1,1,0.25,2\n", "\n")},
+        {"a kind the program has not", JournalWithError(0.1f).replace(",1,1,0.25,2\n", ",7,1,0.25,2\n")},
+        {"a rule the program has not", JournalWithError(0.1f).replace(",1,1,0.25,2\n", ",1,5,0.25,2\n")},
         {"key missing", QByteArray(good).replace("isPeriodic,1\n", "")},
         {"key twice", QByteArray(good).replace("isPeriodic,1\n", "isPeriodic,1\nisPeriodic,1\n")},
         {"unknown key", QByteArray(good).replace("isPeriodic,1\n", "isPeriodic,1\nmood,1\n")},
