@@ -289,11 +289,16 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
     case KindTemperature:
         p.uncertainty = m_io.TemperatureUncertainty(m_refWindow, m_measWindow);
         break;
-    default:
-        // the current error at the current the previous tick read
-        p.uncertainty = kCoverage * sensors::UncertaintySecondary(m_measWindow, sensors::OwnError(s),
-                                                                  m_io.CurrentError(p.measuredSignal) / s.unitFactor);
+    default: {
+        // the current error at the current the previous tick read; without that reading the budget
+        // misses a term, so U is unknown (never the smaller number of the other terms)
+        const float currentError = m_io.CurrentError(p.measuredSignal) / s.unitFactor;
+        p.uncertainty =
+            std::isfinite(currentError)
+                ? kCoverage * sensors::UncertaintySecondary(m_measWindow, sensors::OwnError(s), currentError)
+                : kNaN;
         break;
+    }
     }
     p.measuredSignal = m_manualMeasured ? m_io.PhysToEl(p.measured) : s.lastReading;
 

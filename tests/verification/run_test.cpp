@@ -108,7 +108,7 @@ public:
     {
         return temperatureU;
     }
-    float CurrentError(float) override { return 0.001f; }
+    float CurrentError(float mA) override { return std::isfinite(mA) ? 0.001f : kNaN; }
     void CurrentRange(float* iMin, float* iMax) override
     {
         *iMin = 4;
@@ -431,6 +431,20 @@ TEST_F(Run, SecondaryInstrumentComparesInTheSensorsUnit)
     // the same value again keeps what the windows hold
     run.EmulatedValueChanged(0.8f);
     EXPECT_EQ(run.MeasuredWindow().count, 1);
+
+    // a current that could not be read leaves the next point's U unknown, not smaller: no TUR, and
+    // the guard band does not let it conform
+    EXPECT_TRUE(std::isfinite(run.Point().uncertainty));
+    EXPECT_EQ(run.Point().coverage, 2.0f);
+    data.decisionRule = int(DecisionRule::GuardBand);
+    io.setup.lastReading = kNaN;
+    io.measured = {0.8f};
+    run.Tick(); // this tick's signal is the failed one
+    run.Tick(); // the budget of the next point takes the current error at that signal
+    EXPECT_TRUE(std::isnan(run.Point().uncertainty));
+    EXPECT_EQ(run.Point().coverage, 0.0f);
+    EXPECT_TRUE(std::isnan(run.Ratio()));
+    EXPECT_EQ(run.Point().pass, 0);
 }
 
 TEST_F(Run, AFailedReferenceReadingStopsOnceAndKeepsThePoint)
