@@ -225,14 +225,16 @@ void TFrameSensor::Update()
         if (cb_TC->currentIndex() < 0) cb_TC->setCurrentIndex(0);
         s.index = cb_TC->currentIndex();
         s.physUnit = degrees;
-        s.elUnit = iout ? QStringLiteral("мА") : QStringLiteral("Ом");
+        s.signalUnit = QStringLiteral("Ом");
+        s.elUnit = iout ? QStringLiteral("мА") : s.signalUnit;
         s.code = s.index;
         SetClass(cbClassTS->currentIndex());
     } else if (s.isThermocouple) {
         if (cb_TP->currentIndex() < 0) cb_TP->setCurrentIndex(0);
         s.index = cb_TP->currentIndex();
         s.physUnit = degrees;
-        s.elUnit = iout ? QStringLiteral("мА") : QStringLiteral("мВ");
+        s.signalUnit = QStringLiteral("мВ");
+        s.elUnit = iout ? QStringLiteral("мА") : s.signalUnit;
         s.code = s.index + 7;
         SetClass(cbClassTP->currentIndex() + 1);
         s.autoColdJunction = cbIsAutoCompens->isChecked();
@@ -242,7 +244,7 @@ void TFrameSensor::Update()
         if (cb_Std->currentIndex() < 0) cb_Std->setCurrentIndex(0);
         s.index = cb_Std->currentIndex() == 4 ? 5 : cb_Std->currentIndex();
         const SensorType* row = TypeRow(SensorKind::Unified, s.index);
-        s.elUnit = s.physUnit = QString::fromUtf8(row ? row->elUnit : "");
+        s.signalUnit = s.elUnit = s.physUnit = QString::fromUtf8(row ? row->elUnit : "");
         edUniuEl->setText(s.elUnit);
         if (iout) s.elUnit = QStringLiteral("мА");
         s.scaling = cbStdOut->isChecked();
@@ -262,7 +264,7 @@ void TFrameSensor::Update()
         // the device last read, kept apart from what the other kinds set meanwhile
         s.index = 0;
         s.physUnit = s.hartUnit.isEmpty() ? QStringLiteral(" ") : s.hartUnit;
-        s.elUnit = QStringLiteral("мА");
+        s.signalUnit = s.elUnit = QStringLiteral("мА");
         s.unitFactor = s.hartUnitFactor;
     }
     if (s.scaling) {

@@ -45,6 +45,9 @@ struct SensorSetup {
     bool scaling = false;
     float elMin = 0, elMax = 0, physMin = 0, physMax = 0;
     QString physUnit, elUnit;
+    /// The unit of the sensor's own signal (Ом, мВ, a unified signal's), which the calibrator
+    /// emulates for it; `elUnit` is мА instead where the instrument's output is a current.
+    QString signalUnit;
     float unitFactor = 1;
     float rangeMin = 0, rangeMax = 0;
     /// The HART device last read (range, unit and its factor); the HART kind shows these, whatever

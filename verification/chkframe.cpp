@@ -680,8 +680,10 @@ void TFrame_Chk::RefreshUnitLabels()
     const sensors::SensorSetup& s = CurrentSensor()->Setup();
     for (QLabel* l : {lab_Meas_fiz_unit, lab_Etl_fiz_unit, lab_SKO_unit, lab_U_unit})
         l->setText(s.physUnit);
-    for (QLabel* l : {lab_MeasEl_unit, lab_Etl_el_unit})
-        l->setText(s.elUnit);
+    lab_MeasEl_unit->setText(s.elUnit);
+    // the emulated signal in its own unit (мВ for a thermocouple), not the instrument's output's
+    lab_Etl_el_unit->setText(m_run->CurrentKind() == KindSecondary && !s.signalUnit.isEmpty() ? s.signalUnit
+                                                                                              : s.elUnit);
     const QString e = m_run->CurrentKind() == KindTemperature ? QStringLiteral("°C") : QStringLiteral("%");
     lab_Err_unit->setText(e);
     lab_Err_ok_unit->setText(e);

@@ -209,7 +209,7 @@ int TVerificationRun::StartSecondary()
     m_data.device.signalLow = iMin;
     m_data.device.signalHigh = iMax;
     platform::SetText(m_data.device.signalUnits, u"мА");
-    platform::SetText(m_data.device.inputUnits, s.elUnit); // the signal the calibrator emulates
+    platform::SetText(m_data.device.inputUnits, s.signalUnit); // the signal the calibrator emulates
     return 0;
 }
 

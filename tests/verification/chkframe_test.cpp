@@ -1,6 +1,7 @@
 // The verification page against the virtual calibrator's bundled scenarios, through a fake page
 // host: temperature points with their own class tolerances, the pressure reference's unit, the
 // typed tolerance kept, a reference or a link lost in a run, and a full results list.
+#include "platform/cp1251.h"
 #include "link/registers.h"
 #include "measure/chartview.h"
 #include "measure/graphchk.h"
@@ -422,6 +423,14 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
     page->btn_StartClick();
     ASSERT_TRUE(page->Run().Running());
     EXPECT_TRUE(page->Panel_Etl_el->isVisible());
+    // the emulated signal is shown and stated in its own unit; the instrument's output is a current
+    const QString emulated = page->FrameSensor_SC->Setup().signalUnit;
+    EXPECT_FALSE(emulated.isEmpty());
+    EXPECT_NE(emulated, QStringLiteral("мА"));
+    EXPECT_EQ(page->lab_Etl_el_unit->text(), emulated);
+    EXPECT_EQ(page->lab_MeasEl_unit->text(), QStringLiteral("мА"));
+    EXPECT_EQ(platform::GetText(page->Run().Data().device.inputUnits), emulated);
+    EXPECT_EQ(platform::GetText(page->Run().Data().device.signalUnits), QStringLiteral("мА"));
     for (float value : {100.0f, 300.0f, 500.0f}) {
         SCOPED_TRACE(value);
         EXPECT_FLOAT_EQ(page->Frame_ValueControl1->Value(), value);
