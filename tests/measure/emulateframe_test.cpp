@@ -9,6 +9,7 @@
 #include "sensors/ioutframe.h"
 #include "sensors/sensorframe.h"
 #include "simulator/virtualcalibrator.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 

@@ -12,6 +12,7 @@
 #include "sensors/ioutframe.h"
 #include "sensors/sensorframe.h"
 #include "simulator/virtualcalibrator.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 #include "verification/chkframe.h"
@@ -317,9 +318,13 @@ TEST_F(Pressure, ALinkLostInARunStopsItWithOneMessageAndNoWrite)
         const char* name;
         std::function<void(sim::VirtualCalibrator&)> lose;
     } rows[] = {
-        // one silent reply on the reference's register: that is the link, not the reference
-        {"no reply once",
-         [](sim::VirtualCalibrator& c) { c.Model().InjectSilentOnce(devlink::ExtDeviceValue); }},
+        // the reference's register silent to the read and to its resend: that is the link, not
+        // the reference
+        {"no reply to the read nor its resend",
+         [](sim::VirtualCalibrator& c) {
+             c.Model().InjectSilentOnce(devlink::ExtDeviceValue);
+             c.Model().InjectSilentOnce(devlink::ExtDeviceValue);
+         }},
         // silence: every write the stop tried would still reach the calibrator
         {"silence",
          [](sim::VirtualCalibrator& c) {
