@@ -58,8 +58,10 @@ LinkSession::Handshake LinkSession::Connect(const QString& port)
     m_link->ReadDeviceSerialNumber();
     const int serial = m_link->LastResult();
     if (serial != 0 && serial != -4) return Fail(Handshake::SerialFailed);
-    ConnectedReaction();
+    // The link is established from here on: a subscriber's exchange that loses it in the connected
+    // reaction is a loss like any other, and is said as one.
     m_disconnecting = false;
+    ConnectedReaction();
     return m_connected ? Handshake::Connected : Handshake::Lost;
 }
 

@@ -63,8 +63,9 @@ public:
 
     /// The connection handshake on `port`: open, identify ("50"), ExtDeviceRestart := 0,
     /// RemoteMode := 1 read back as 1, the serial number (a device error there stores "-1"). On
-    /// success the connected reaction runs; on failure the port is closed and connectionFailed is
-    /// emitted (after every state change).
+    /// success the connected reaction runs (a loss inside it is announced as any loss, and gives
+    /// Lost); on failure the port is closed and connectionFailed is emitted (after every state
+    /// change).
     Handshake Connect(const QString& port);
     /// The user's disconnection: the disconnecting flag first (a silent calibrator gives no
     /// link-lost message), MeasMode := -1 and RemoteMode := 0 while the link stays up, then the

@@ -1,5 +1,6 @@
 #include "link/uail.h"
 
+#include "link/registers.h"
 #include "platform/cnumber.h"
 
 #include <QLoggingCategory>
@@ -16,10 +17,15 @@ Q_LOGGING_CATEGORY(lcFrames, "lorik.frames", QtWarningMsg)
 namespace devlink {
 namespace {
 
-long long TickMs()
+long long Ms(std::chrono::steady_clock::time_point t)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(t.time_since_epoch()).count();
+}
+
+long long TickMs()
+{
+    return Ms(std::chrono::steady_clock::now());
 }
 
 } // namespace
@@ -67,12 +73,23 @@ int TInterface_UAIL::SendFrame(const char* text)
     const int n = BuildRequestFrame(text, m_transmit, kBufferSize);
     if (n < 0) return -1;
     if (m_trace) qCDebug(lcFrames).noquote() << "> " << QString::fromLatin1(text);
-    return m_port232.WritePort(m_handle, m_transmit, n);
+    const int r = m_port232.WritePort(m_handle, m_transmit, n);
+    m_sent = r == 0;
+    return r;
+}
+
+long long TInterface_UAIL::SentAt() const
+{
+    return Ms(m_port232.LastWriteDone());
 }
 
 int TInterface_UAIL::ReceiveReply(int timeoutMs)
 {
-    const long long deadline = TickMs() + timeoutMs;
+    return ReceiveUntil((m_sent ? SentAt() : TickMs()) + timeoutMs);
+}
+
+int TInterface_UAIL::ReceiveUntil(long long deadline)
+{
     for (;;) {
         const int n = m_port232.ReadPort(m_handle, m_receive, kBufferSize);
         for (int i = 0; i < n; ++i) {
@@ -93,6 +110,7 @@ int TInterface_UAIL::ReceiveReply(int timeoutMs)
 int TInterface_UAIL::BeginExchange(const char* text)
 {
     m_lastResult = 0;
+    m_sent = false;
     m_tickNow = m_tickPrev = m_tickStart = 0;
     // A fresh parser for every exchange: a device error code or data left from the previous reply
     // must not be taken for this one's (a silent device would otherwise look like a device error).
@@ -116,9 +134,21 @@ int TInterface_UAIL::BeginExchange(const char* text)
     return m_lastResult;
 }
 
-int TInterface_UAIL::EndExchange()
+int TInterface_UAIL::EndExchange(const char* resend)
 {
-    if (ReceiveReply(m_replyTimeout) == 1) m_lastResult = -3;
+    int got = ReceiveReply(m_replyTimeout);
+    if (got != 0 && resend && m_parser.deviceError == 0) {
+        // A read without its reply: first the rest of a second time-out for the reply that may
+        // still be on its way, with nothing new sent (a late reply stays this request's own) ...
+        got = ReceiveUntil(SentAt() + 2LL * m_replyTimeout);
+        if (got != 0 && m_parser.deviceError == 0) {
+            // ... then the request once more, with a time-out of its own.
+            qCDebug(lcFrames) << "no reply to" << resend << "- sent again";
+            m_parser.Reset();
+            got = SendFrame(resend) == 0 ? ReceiveReply(m_replyTimeout) : 1;
+        }
+    }
+    if (got != 0) m_lastResult = -3;
     if (m_parser.deviceError != 0) m_lastResult = -4;
     if (m_timing) {
         m_tickNow = TickMs();
@@ -140,43 +170,48 @@ int TInterface_UAIL::EndExchange()
     return m_lastResult;
 }
 
-int TInterface_UAIL::Exchange(const char* text)
+int TInterface_UAIL::Exchange(const char* text, bool read)
 {
     m_lastResult = BeginExchange(text);
     if (m_lastResult != 0) return m_lastResult;
-    return EndExchange();
+    return EndExchange(read ? text : nullptr);
 }
 
-int TInterface_UAIL::Command(const char* text, int repeat)
+int TInterface_UAIL::Command(const char* text, int repeat, bool read)
 {
     int result = 0;
     for (int i = 0; i <= repeat; ++i)
-        result = Exchange(text);
+        result = Exchange(text, read);
     if (result != 0 && result != -4 && m_linkLost) m_linkLost(result);
     return result;
 }
 
-int TInterface_UAIL::RunFormatted(int repeat)
+bool TInterface_UAIL::IsRead(int command)
 {
-    return Command(m_request, repeat);
+    return command == CmdIdentify || command == CmdReadRegister || command == CmdReadBlock;
+}
+
+int TInterface_UAIL::RunFormatted(int repeat, bool read)
+{
+    return Command(m_request, repeat, read);
 }
 
 int TInterface_UAIL::CommandOnly(int command)
 {
     std::snprintf(m_request, sizeof m_request, "%d;%d;", m_address, command);
-    return RunFormatted(m_repeat);
+    return RunFormatted(m_repeat, IsRead(command));
 }
 
 int TInterface_UAIL::CommandRegister(int command, int reg)
 {
     std::snprintf(m_request, sizeof m_request, "%d;%d;%d;", m_address, command, reg);
-    return RunFormatted(m_repeat);
+    return RunFormatted(m_repeat, IsRead(command));
 }
 
 int TInterface_UAIL::CommandRegisterInt(int command, int reg, int value)
 {
     std::snprintf(m_request, sizeof m_request, "%d;%d;%d;%d;", m_address, command, reg, value);
-    return RunFormatted(m_repeat);
+    return RunFormatted(m_repeat, IsRead(command));
 }
 
 int TInterface_UAIL::CommandRegisterReal(int command, int reg, float value)
@@ -184,14 +219,15 @@ int TInterface_UAIL::CommandRegisterReal(int command, int reg, float value)
     // Six decimals with a '.' whatever the user's locale ("%f" would follow LC_NUMERIC).
     const std::string number = platform::FormatFixed(double(value), 6);
     std::snprintf(m_request, sizeof m_request, "%d;%d;%d;%s;", m_address, command, reg, number.c_str());
-    return RunFormatted(m_repeat);
+    return RunFormatted(m_repeat, IsRead(command));
 }
 
 int TInterface_UAIL::BlockRead(int object, std::uint8_t* dest, int capacity, int* count)
 {
     if (count) *count = 0;
-    std::snprintf(m_request, sizeof m_request, "%d;42;%d;%d;", m_address, object, 100);
-    const int result = Command(m_request, 0);
+    std::snprintf(m_request, sizeof m_request, "%d;%d;%d;%d;", m_address, int(CmdReadBlock), object,
+                  kBlockReadSize);
+    const int result = Command(m_request, 0, true);
     if (result != 0) return result;
     const int pairs = std::min(m_parser.dataLength / 2, capacity);
     const int n = dest ? HexDecode(dest, m_parser.data, pairs) : 0;

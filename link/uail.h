@@ -1,11 +1,18 @@
 // The frame layer: carries request/reply exchanges with the calibrator over the serial port.
 //
 // One instance exists, owned by the link facade (TInterface). It opens the remembered port on
-// demand, sends framed requests, polls the port for the reply within a budget of polls, and
-// reports every exchange as an exchange result code:
+// demand, sends framed requests, waits for the reply within the reply time-out, and reports every
+// exchange as an exchange result code:
 //    0 ok, -1 port not opened, -2 request not written, -3 no valid reply, -4 device error
 // (with -4 the device error code of the reply is available). Command() starts the link-lost
 // callback for every result other than 0 and -4.
+//
+// The reply time-out runs from the moment the request left (its last byte handed to the driver),
+// whenever this thread gets round to looking. A request that only reads (identification, register
+// and block reads) is not given up after one time-out: the reply may merely be late, so the layer
+// listens for one more time-out without sending anything (a second request could only bring a
+// second reply, which the next request would take for its own), and then sends the request once
+// more. A write is never sent twice.
 #pragma once
 
 #include "link/frame.h"
@@ -41,19 +48,26 @@ public:
 
     /// Frames `text` and writes it. Returns 0, or -1.
     int SendFrame(const char* text);
-    /// Reads the port until a valid reply is parsed or `timeoutMs` have passed since the call: the
-    /// waits in between end as soon as bytes arrive, so a reply in many small pieces is taken
-    /// whole. Returns 0 when a valid reply was parsed, 1 otherwise.
+    /// Reads the port until a valid reply is parsed or `timeoutMs` have passed since the last
+    /// request left (since the call when nothing was sent): the waits in between end as soon as
+    /// bytes arrive, so a reply in many small pieces is taken whole, and what has arrived by then
+    /// is read even when this thread looks late. Returns 0 when a valid reply was parsed, 1
+    /// otherwise.
     int ReceiveReply(int timeoutMs);
     /// Opens the port on demand and sends the request. Returns 0, -1 or -2.
     int BeginExchange(const char* text);
-    /// Waits for the reply. Returns 0, -3 or -4; calls the exchange-done notification.
-    int EndExchange();
-    /// BeginExchange then EndExchange. Returns the exchange result code.
-    int Exchange(const char* text);
+    /// Waits for the reply. With `resend` (the request text of a read), a reply that has not come
+    /// within the time-out is waited for once more, and then the request is sent again and waited
+    /// for (see above). Returns 0, -3 or -4; calls the exchange-done notification once.
+    int EndExchange(const char* resend = nullptr);
+    /// BeginExchange then EndExchange; `read`: the request only reads and may be sent again.
+    /// Returns the exchange result code.
+    int Exchange(const char* text, bool read = false);
     /// Runs the exchange `repeat` + 1 times and keeps the last result; a result other than 0 and
-    /// -4 starts the link-lost callback. Returns the exchange result code.
-    int Command(const char* text, int repeat);
+    /// -4 starts the link-lost callback. `read` as for Exchange. Returns the exchange result code.
+    int Command(const char* text, int repeat, bool read = false);
+    /// Whether a command only reads (identification, register read, block read).
+    static bool IsRead(int command);
 
     // Request builders: each formats the request text and runs Command with the repeat count.
     int CommandOnly(int command);                               ///< "%d;%d;"
@@ -98,7 +112,11 @@ public:
     void SetTrace(bool on) { m_trace = on; }
 
 private:
-    int RunFormatted(int repeat);
+    int RunFormatted(int repeat, bool read);
+    /// ReceiveReply up to `deadline` (steady clock, ms).
+    int ReceiveUntil(long long deadline);
+    /// The moment the last request left (steady clock, ms).
+    long long SentAt() const;
 
     platform::TInterface_RS232 m_port232;
     int m_lastResult = 0;
@@ -119,6 +137,7 @@ private:
     std::uint8_t m_receive[kBufferSize] = {};
     char m_request[kBufferSize] = {};
     long long m_tickNow = 0, m_tickPrev = 0, m_tickStart = 0;
+    bool m_sent = false; // a request was written since the port was opened
     bool m_trace = false;
 };
 

@@ -326,6 +326,7 @@ int TInterface_RS232::WritePort(int handle, const std::uint8_t* bytes, int lengt
         result = -1;
         break;
     }
+    m_lastWriteDone = std::chrono::steady_clock::now();
     // The pause after a write ends as soon as the answer starts to arrive.
     WaitInput(handle, 1);
     return result;

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,8 @@ public:
     /// with an empty input queue, writes the bytes, then pauses up to 1 ms (the pause ends as soon as
     /// an answer starts to arrive). Returns 0, or -1 for a failure or a bad handle.
     int WritePort(int handle, const std::uint8_t* bytes, int length);
+    /// When the last write handed its last byte to the driver (before the pause that follows it).
+    std::chrono::steady_clock::time_point LastWriteDone() const { return m_lastWriteDone; }
 
     /// Reads what is queued, at most `size` bytes, never waiting. Returns the count (0 when nothing
     /// is queued), -1 bad handle, -2 status query failed or line errors pending (reported once),
@@ -103,6 +106,7 @@ private:
 
     std::unordered_map<int, LineCounters> m_counters; // per open handle
     std::unordered_map<int, int> m_readConst;         // per open handle, ms
+    std::chrono::steady_clock::time_point m_lastWriteDone{};
 };
 
 /// The text the listing appends to a port that another program holds.

@@ -163,7 +163,9 @@ TEST_F(Settings, DeviceErrorStopsTheReadLinkLossStopsEverything)
     LoseLinkAt(3);
     frame.ReadConfClick();
     EXPECT_FALSE(host.IsConnected());
-    EXPECT_EQ(Requests().size(), 3u); // nothing after the lost one
+    // the lost read was sent once more, and nothing followed it
+    ASSERT_EQ(Requests().size(), 4u);
+    EXPECT_EQ(Requests()[3], Requests()[2]);
     EXPECT_FALSE(frame.ReadConf->isEnabled());
     EXPECT_FALSE(frame.WriteConf->isEnabled());
     EXPECT_FALSE(frame.Buzzer->isEnabled());

@@ -93,9 +93,9 @@ TEST_F(Peer, SerialNumberKeepsAtMost49Characters)
     Answer({longSerial});
     EXPECT_EQ(link.ReadDeviceSerialNumber(), 0);
     EXPECT_EQ(std::string(link.DeviceSerialNumber()), std::string(49, '7'));
-    // a failed read stores "-1"
+    // a failed read (no reply to the request nor to its resend) stores "-1"
     sim::Faults f;
-    f.noReply = 1;
+    f.noReply = 2;
     transport.SetFaults(f);
     EXPECT_EQ(link.ReadDeviceSerialNumber(), -1);
     EXPECT_STREQ(link.DeviceSerialNumber(), "-1");

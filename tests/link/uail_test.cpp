@@ -1,6 +1,7 @@
 // The frame layer over a real pseudo-terminal, against a scripted peer.
 #include "link/uail.h"
 #include "simulator/transport.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_peer.h"
 
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
+#include <thread>
 #include <mutex>
 
 using namespace devlink;
@@ -87,8 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"no_cr", F(0, 0, 0, 0, false), {"2"}, 0, 0, 0, "2"},
                       FaultCase{"split_over_reads", F(0, 0, 0, 1), {"123.456"}, 0, 0, 0, "123.456"},
                       FaultCase{"garbage_first", F(0, 0, 1, 0), {"7"}, 0, 0, 0, "7"},
-                      FaultCase{"silent", F(1, 0, 0, 0), {"7"}, -3, 0, 1, ""},
-                      FaultCase{"wrong_checksum", F(0, 1, 0, 0), {"7"}, -3, 0, 1, ""},
+                      // a read is sent once more when its reply does not come: the resend
+                      // is answered with the peer's "50"
+                      FaultCase{"silent_once", F(1, 0, 0, 0), {"7"}, 0, 0, 0, "50"},
+                      FaultCase{"wrong_checksum_once", F(0, 1, 0, 0), {"7"}, 0, 0, 0, "50"},
+                      FaultCase{"silent", F(2, 0, 0, 0), {"7"}, -3, 0, 1, ""},
+                      FaultCase{"wrong_checksum", F(0, 2, 0, 0), {"7"}, -3, 0, 1, ""},
                       FaultCase{"device_error_6", F(0, 0, 0, 0), {"", 6}, -4, 6, 0, ""},
                       FaultCase{"device_error_wrong_checksum", F(0, 1, 0, 0), {"", 3}, -4, 3, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -98,7 +106,7 @@ TEST_F(Fixture, DeviceErrorDoesNotOutliveItsExchange)
     peer.Push({"", 6});
     EXPECT_EQ(uail.CommandRegister(37, 22), -4);
     sim::Faults f;
-    f.noReply = 1;
+    f.noReply = 2;
     peer.Transport().SetFaults(f);
     EXPECT_EQ(uail.CommandRegister(37, 22), -3); // silence, not a stale device error
     EXPECT_EQ(uail.DeviceErrorCode(), 0);
@@ -212,4 +220,111 @@ TEST_F(Fixture, AReplyInManySmallPiecesIsTakenWithinTheTimeOut)
     EXPECT_EQ(n, 100);
     EXPECT_EQ(got[99], 0xA5);
     EXPECT_TRUE(lost.empty());
+}
+
+namespace {
+
+// A peer whose every reply names the request it answers (the request text with ',' for ';').
+struct EchoPeer {
+    sim::PtyTransport transport{[](const std::string& request) {
+        std::string data = request;
+        for (char& c : data)
+            if (c == ';') c = ',';
+        return sim::Reply{data};
+    }};
+};
+
+} // namespace
+
+// Late replies on a loaded machine: within the time-out or after it, each is taken as its own
+// request's and never as the next one's; a read is sent a second time only when its reply has not
+// come within two time-outs, and a write never.
+TEST(UailLateReplies, EachReplyIsTakenForItsOwnRequest)
+{
+    EchoPeer peer;
+    ASSERT_EQ(peer.transport.Start(), 0);
+    TInterface_UAIL uail;
+    std::vector<int> lost;
+    uail.SetLinkLost([&](int r) { lost.push_back(r); });
+    uail.Initialise(peer.transport.PortPath(), 115200, 1, 150);
+    testsupport::BusyLoad load;
+    struct Row {
+        int delayMs;
+        int requests; // sent for one read
+    } rows[] = {{120, 1}, {140, 1}, {200, 1}, {250, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.delayMs);
+        sim::Faults f;
+        f.delayMs = row.delayMs;
+        peer.transport.SetFaults(f);
+        const int before = peer.transport.RequestCount();
+        ASSERT_EQ(uail.CommandRegister(37, 22), 0);
+        EXPECT_STREQ(uail.ReplyData(), "1,37,22,");
+        EXPECT_EQ(peer.transport.RequestCount() - before, row.requests);
+        // the next requests, prompt again, get their own replies
+        peer.transport.SetFaults({});
+        ASSERT_EQ(uail.CommandRegister(37, 50), 0);
+        EXPECT_STREQ(uail.ReplyData(), "1,37,50,");
+        ASSERT_EQ(uail.CommandRegisterInt(38, 20, 2), 0);
+        EXPECT_STREQ(uail.ReplyData(), "1,38,20,2,");
+    }
+    EXPECT_TRUE(lost.empty());
+}
+
+TEST(UailLateReplies, AReadIsSentTwiceAtMostAndAWriteOnce)
+{
+    EchoPeer peer;
+    ASSERT_EQ(peer.transport.Start(), 0);
+    TInterface_UAIL uail;
+    std::vector<int> lost;
+    uail.SetLinkLost([&](int r) { lost.push_back(r); });
+    uail.Initialise(peer.transport.PortPath(), 115200, 1, 150);
+    sim::Faults f;
+    f.noReply = -1;
+    peer.transport.SetFaults(f);
+    struct Row {
+        const char* name;
+        std::function<int()> command;
+        int requests;
+    } rows[] = {
+        {"identify", [&] { return uail.CommandOnly(0); }, 2},
+        {"register read", [&] { return uail.CommandRegister(37, 22); }, 2},
+        {"block read", [&] { return uail.BlockRead(45, nullptr, 0, nullptr); }, 2},
+        {"register write", [&] { return uail.CommandRegisterInt(38, 20, -1); }, 1},
+        {"real write", [&] { return uail.CommandRegisterReal(38, 25, 1.5f); }, 1},
+        {"block write", [&] { return uail.BlockWrite(45, nullptr, 0); }, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lost.clear();
+        const int before = peer.transport.RequestCount();
+        EXPECT_EQ(row.command(), -3);
+        EXPECT_EQ(peer.transport.RequestCount() - before, row.requests);
+        EXPECT_EQ(lost, std::vector<int>{-3});
+    }
+}
+
+TEST(UailLateReplies, TheTimeOutRunsFromTheMomentTheRequestLeft)
+{
+    EchoPeer peer;
+    ASSERT_EQ(peer.transport.Start(), 0);
+    TInterface_UAIL uail;
+    uail.Initialise(peer.transport.PortPath(), 115200, 1, 150);
+    // a reply that came in time is taken, however late this thread looks for it
+    sim::Faults f;
+    f.delayMs = 100;
+    peer.transport.SetFaults(f);
+    ASSERT_EQ(uail.BeginExchange("1;37;22;"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(uail.EndExchange(), 0);
+    EXPECT_STREQ(uail.ReplyData(), "1,37,22,");
+    // silence: the wait ends 150 ms after the request left, not 150 ms after the wait began
+    f.delayMs = 0;
+    f.noReply = 1;
+    peer.transport.SetFaults(f);
+    ASSERT_EQ(uail.BeginExchange("1;37;22;"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(uail.EndExchange(), -3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }

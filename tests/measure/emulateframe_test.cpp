@@ -9,6 +9,7 @@
 #include "sensors/ioutframe.h"
 #include "sensors/sensorframe.h"
 #include "simulator/virtualcalibrator.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 
@@ -24,12 +25,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <cmath>
 
 using namespace measure;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kLinkLost = QStringLiteral("Обрыв связи с ЛОРИК!");
 
 sim::World Scenario(const QString& name)
 {
@@ -274,4 +281,88 @@ TEST_F(Emulation, TheSetpointFollowsTheColdJunctionAsTheCalibratorWarms)
     ASSERT_TRUE(page->Running());
     EXPECT_GE(Find(Writes(), "25=", int(writes)), 0);
     EXPECT_LT(vc.Model().State().emulValue, first - 0.05f) << "a warmer junction needs less EMF";
+}
+
+// Replies 140 ms late on a loaded machine: the emulation runs on, and each row shows the reply to
+// its own reading (the bench's input hovers at the edge of its range, so some readings answer
+// "out of range": those rows, and only those, show the missing value).
+TEST_F(Emulation, RepliesLateOnALoadedMachineKeepTheEmulationAndItsReadings)
+{
+    Value(u"100"_s);
+    page->StartEmulationClick();
+    ASSERT_TRUE(page->Running());
+    page->Timer1Timer();
+    const int before = page->ListModel()->Rows();
+    std::mutex m;
+    std::vector<std::string> readings; // the calibrator's replies to the readings
+    {
+        testsupport::BusyLoad load;
+        sim::Faults f;
+        f.delayMs = 140;
+        vc.SetFaults(f);
+        vc.Transport().SetTrace([&](const std::string& request, const std::string& reply) {
+            std::lock_guard lock(m);
+            if (request == "1;37;22;") readings.push_back(reply);
+        });
+        for (int i = 0; i < 6; ++i)
+            page->Timer1Timer();
+        vc.Transport().SetTrace({});
+        vc.SetFaults({});
+    }
+    EXPECT_TRUE(page->Running());
+    EXPECT_TRUE(host.IsConnected());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+    ASSERT_EQ(readings.size(), 6u);
+    ASSERT_EQ(page->ListModel()->Rows(), before + 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(readings[std::size_t(i)]);
+        EXPECT_EQ(Cell(before + i, 1), u"100 °С"_s);
+        EXPECT_EQ(Cell(before + i, 2) == u"<<<.<<<"_s, readings[std::size_t(i)] == "1;$6;");
+    }
+}
+
+// Three silent replies, from the reading or from the relay read after it: one loss said once, the
+// emulation over, and the next connection succeeds without a word.
+TEST_F(Emulation, ACalibratorFallingSilentIsOneLossSaidOnceAndTheNextConnectionWorks)
+{
+    struct Row {
+        const char* name;
+        int answered; // requests of the tick answered before the silence
+    } rows[] = {{"reading", 0}, {"relay", 1}};
+    Value(u"100"_s);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!host.IsConnected()) {
+            ASSERT_EQ(host.Connect(vc.PortPath()), devlink::LinkSession::Handshake::Connected);
+        }
+        messages.Clear();
+        page->StartEmulationClick();
+        ASSERT_TRUE(page->Running());
+        page->Timer1Timer();
+        {
+            testsupport::BusyLoad load;
+            int count = 0;
+            vc.Transport().SetTrace([&](const std::string&, const std::string&) {
+                if (++count == row.answered) {
+                    sim::Faults f;
+                    f.noReply = 3;
+                    vc.SetFaults(f);
+                }
+            });
+            if (row.answered == 0) {
+                sim::Faults f;
+                f.noReply = 3;
+                vc.SetFaults(f);
+            }
+            page->Timer1Timer();
+            vc.Transport().SetTrace({});
+        }
+        page->Timer1Timer(); // the next tick finds the link down
+        EXPECT_FALSE(page->Running());
+        EXPECT_FALSE(host.IsConnected());
+        EXPECT_EQ(messages.Texts(), QStringList{kLinkLost});
+        EXPECT_EQ(host.Connect(vc.PortPath()), devlink::LinkSession::Handshake::Connected);
+        EXPECT_EQ(messages.Texts(), QStringList{kLinkLost});
+        EXPECT_EQ(vc.Transport().GetFaults().noReply, 0);
+    }
 }

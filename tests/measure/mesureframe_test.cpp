@@ -8,6 +8,7 @@
 #include "sensors/numbers.h"
 #include "sensors/sensorframe.h"
 #include "simulator/virtualcalibrator.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace measure;
 
@@ -374,4 +376,89 @@ TEST_F(Page, LinkDownAndNewProject)
     page->FrameSensor1->ebCompensVal->setText(QStringLiteral("21"));
     page->NewProject();
     EXPECT_TRUE(page->FrameSensor1->ebCompensVal->text().isEmpty());
+}
+
+// Replies 140 ms late on a loaded machine: every tick's reply is taken as its own request's (a reply
+// taken for the next request would put the reference's type into the reference or a relay's state
+// into the reading), and the link stays up.
+TEST_F(Page, RepliesLateOnALoadedMachineKeepTheRunAndEveryValueInItsPlace)
+{
+    page->StartMeasurementClick();
+    ASSERT_TRUE(page->Running());
+    page->Timer_MeasureTimer(); // skipped
+    {
+        testsupport::BusyLoad load;
+        sim::Faults f;
+        f.delayMs = 140;
+        vc.SetFaults(f);
+        for (int i = 0; i < 4; ++i)
+            page->Timer_MeasureTimer();
+        vc.SetFaults({});
+    }
+    EXPECT_TRUE(page->Running());
+    EXPECT_TRUE(host.IsConnected());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+    page->StopMeasurementClick();
+    TJournal::Content c;
+    ASSERT_TRUE(TJournal::Read(page->Journal().Path(), &c));
+    ASSERT_EQ(c.rows.size(), 4u);
+    for (const JournalRow& r : c.rows) {
+        EXPECT_NEAR(r.measured, 100.0, 0.5) << r.number;
+        ASSERT_TRUE(r.hasReference) << r.number;
+        EXPECT_NEAR(r.reference, 100.0, 0.5) << r.number;
+        EXPECT_EQ(r.relay1, QStringLiteral("разомкнут")) << r.number;
+    }
+}
+
+// A calibrator that stops answering for three replies, whichever request falls first into the
+// silence: one loss, said once, the run stopped with its rows; the next connection succeeds at once
+// (its identification is sent again) and says nothing.
+TEST_F(Page, ACalibratorFallingSilentIsOneLossSaidOnceAndTheNextConnectionWorks)
+{
+    struct Row {
+        const char* name;
+        int requestsIntoTheTick; // requests of the tick answered before the silence
+        int newRows;             // the reading taken before the loss is still a row
+    } rows[] = {{"relay", 0, 0}, {"measured value", 2, 0}, {"reference", 4, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!host.IsConnected()) {
+            ASSERT_EQ(host.Connect(vc.PortPath()), devlink::LinkSession::Handshake::Connected);
+        }
+        messages.Clear();
+        page->StartMeasurementClick();
+        ASSERT_TRUE(page->Running());
+        page->Timer_MeasureTimer(); // skipped
+        page->Timer_MeasureTimer();
+        const int rows0 = page->ListModel()->Rows();
+        ASSERT_EQ(rows0, 1);
+        {
+            testsupport::BusyLoad load;
+            auto count = std::make_shared<int>(0);
+            vc.Transport().SetTrace([this, count, row](const std::string&, const std::string&) {
+                if ((*count)++ == row.requestsIntoTheTick - 1) {
+                    sim::Faults f;
+                    f.noReply = 3;
+                    vc.SetFaults(f);
+                }
+            });
+            if (row.requestsIntoTheTick == 0) {
+                sim::Faults f;
+                f.noReply = 3;
+                vc.SetFaults(f);
+            }
+            page->Timer_MeasureTimer();
+            vc.Transport().SetTrace({});
+        }
+        EXPECT_FALSE(page->Running());
+        EXPECT_FALSE(host.IsConnected());
+        EXPECT_EQ(page->ListModel()->Rows(), rows0 + row.newRows);
+        EXPECT_EQ(messages.Texts(), QStringList{kLinkLost});
+        page->Timer_MeasureTimer(); // a late tick: nothing more
+        EXPECT_EQ(messages.Texts(), QStringList{kLinkLost});
+        // the third silent reply falls on the identification, whose resend is answered
+        EXPECT_EQ(host.Connect(vc.PortPath()), devlink::LinkSession::Handshake::Connected);
+        EXPECT_EQ(messages.Texts(), QStringList{kLinkLost});
+        EXPECT_EQ(vc.Transport().GetFaults().noReply, 0);
+    }
 }

@@ -175,7 +175,7 @@ TEST_F(Session, TerminationWhileALossIsAnnouncedEndsCleanly)
     bool quit = false;
     TerminationWatch watch(*w, [&] { quit = true; });
     sim::Faults f;
-    f.noReply = 1;
+    f.noReply = 2; // the read and its resend
     vc.SetFaults(f);
     boxes.whileOpen = [&] { watch.Terminate(); };
     float v;
@@ -281,6 +281,7 @@ TEST_F(Session, SerialNumberReadInTheHandshake)
         testsupport::ScriptedPeer peer;
         for (sim::Reply r : {sim::Reply{"50"}, sim::Reply{""}, sim::Reply{""}, sim::Reply{"1"}, row.serial})
             peer.Push(r);
+        if (row.serial.silent) peer.Push(row.serial); // the read is sent once more
         ASSERT_EQ(peer.Start(simDir.Link(QStringLiteral("ttyLORIK0"))), 0);
         boxes.Clear();
         auto w = Start();
@@ -294,4 +295,37 @@ TEST_F(Session, SerialNumberReadInTheHandshake)
         w->CloseSequence();
         peer.Transport().Stop();
     }
+}
+
+// A subscriber of the connected reaction that talks to the calibrator as it falls silent: the link
+// was established, so its loss is said, once; the failed handshake message is not.
+TEST_F(Session, ALossInsideTheConnectedReactionIsAnnouncedOnce)
+{
+    sim::VirtualCalibrator vc(Bench());
+    auto w = Connected(vc);
+    ASSERT_TRUE(w->IsConnected());
+    w->FindFrame()->btnDisLinkClick();
+    ASSERT_FALSE(w->IsConnected());
+    boxes.Clear();
+    int reads = 0;
+    QObject::connect(&w->Session(), &devlink::LinkSession::connected, w.get(), [&] {
+        float v;
+        ++reads;
+        w->Link()->ReadRegisterReal(devlink::MeasuredValue, &v);
+    });
+    // silence from the serial number's reply on: the handshake itself completes
+    vc.Transport().SetTrace([&vc](const std::string& request, const std::string&) {
+        if (request == "1;37;310;") {
+            sim::Faults f;
+            f.noReply = -1;
+            vc.SetFaults(f);
+        }
+    });
+    EXPECT_EQ(w->Session().Connect(QStringLiteral("ttyLORIK0")), devlink::LinkSession::Handshake::Lost);
+    ASSERT_TRUE(Wait([&] { return boxes.OpenBoxes() == 0; }));
+    vc.Transport().SetTrace({});
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Count(kLinkLost), 1);
+    EXPECT_EQ(Count(kConnectFailed), 0);
+    ExpectConsistent(*w);
 }

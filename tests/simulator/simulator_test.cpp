@@ -526,6 +526,8 @@ TEST(SimulatorFaults, OneSilentReplyOnOneRegisterIsNotADeviceError)
     link.Frames().Initialise(vc.PortPath(), 115200, 1, 150);
     link.Frames().SetLinkLost([&](int r) { lost.push_back(r); });
     float v = 0;
+    // silent to the read and to the link's resend of it
+    vc.Model().InjectSilentOnce(ExtDeviceValue);
     vc.Model().InjectSilentOnce(ExtDeviceValue);
     EXPECT_EQ(link.ReadRegisterReal(MeasuredValue, &v), 0); // another register answers
     EXPECT_EQ(link.ReadRegisterReal(ExtDeviceValue, &v), -1);

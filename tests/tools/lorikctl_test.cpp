@@ -192,7 +192,7 @@ TEST_F(Tools, ExitCodesAndDeviceErrorText)
     EXPECT_EQ(Ctl({QStringLiteral("frobnicate")}).code, 64);
     EXPECT_EQ(Ctl({QStringLiteral("--port"), QStringLiteral("ttyNoSuch9"), QStringLiteral("identify")}).code,
               1);
-    Say("fault no-reply 1");
+    Say("fault no-reply 2"); // the identification and its resend
     EXPECT_EQ(Ctl({QStringLiteral("identify")}).code, 3);
     EXPECT_EQ(Ctl({QStringLiteral("identify")}).code, 0);
 }

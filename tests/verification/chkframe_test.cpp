@@ -13,6 +13,7 @@
 #include "sensors/ioutframe.h"
 #include "sensors/sensorframe.h"
 #include "simulator/virtualcalibrator.h"
+#include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 #include "verification/chkframe.h"
@@ -334,9 +335,13 @@ TEST_F(Pressure, ALinkLostInARunStopsItWithOneMessageAndNoWrite)
         const char* name;
         std::function<void(sim::VirtualCalibrator&)> lose;
     } rows[] = {
-        // one silent reply on the reference's register: that is the link, not the reference
-        {"no reply once",
-         [](sim::VirtualCalibrator& c) { c.Model().InjectSilentOnce(devlink::ExtDeviceValue); }},
+        // the reference's register silent to the read and to its resend: that is the link, not
+        // the reference
+        {"no reply to the read nor its resend",
+         [](sim::VirtualCalibrator& c) {
+             c.Model().InjectSilentOnce(devlink::ExtDeviceValue);
+             c.Model().InjectSilentOnce(devlink::ExtDeviceValue);
+         }},
         // silence: every write the stop tried would still reach the calibrator
         {"silence",
          [](sim::VirtualCalibrator& c) {
@@ -485,4 +490,55 @@ TEST_F(Loop, AStepOutsideTheSensorsRangeRefusesTheStart)
     EXPECT_FALSE(page->Run().Running());
     EXPECT_FALSE(page->Frame_steps_SC->Running());
     EXPECT_EQ(page->focusWidget(), page->Frame_steps_SC->EStepValue[1]); // flashed and focused
+}
+
+// Replies 140 ms late on a loaded machine: the run goes on and each point holds the reference and
+// the reading of the bath (a reply taken for the next request would put a relay's "0" there).
+TEST_F(Bench, RepliesLateOnALoadedMachineKeepTheRunAndItsValues)
+{
+    page->btn_StartClick();
+    ASSERT_TRUE(page->Run().Running());
+    Ticks(1);
+    {
+        testsupport::BusyLoad load;
+        sim::Faults f;
+        f.delayMs = 140;
+        vc.SetFaults(f);
+        for (int i = 0; i < 3; ++i) {
+            Ticks(1);
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(page->Run().Point().reference, 100.0, 0.5);
+            EXPECT_NEAR(page->Run().Point().measured, 100.0, 0.5);
+        }
+        vc.SetFaults({});
+    }
+    EXPECT_TRUE(page->Run().Running());
+    EXPECT_TRUE(host.IsConnected());
+    EXPECT_TRUE(page->Btn_ToReport->isEnabled());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+}
+
+// Three silent replies from the first request of a tick: one loss said once, the run stopped with
+// nothing written, and the next connection succeeds without a word.
+TEST_F(Bench, ACalibratorFallingSilentIsOneLossSaidOnceAndTheNextConnectionWorks)
+{
+    page->btn_StartClick();
+    ASSERT_TRUE(page->Run().Running());
+    Ticks(1);
+    const size_t writes = vc.Model().Writes().size();
+    {
+        testsupport::BusyLoad load;
+        sim::Faults f;
+        f.noReply = 3;
+        vc.SetFaults(f);
+        Ticks(2);
+    }
+    EXPECT_FALSE(page->Run().Running());
+    EXPECT_FALSE(host.IsConnected());
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Обрыв связи с ЛОРИК!")});
+    EXPECT_EQ(vc.Model().Writes().size(), writes);
+    EXPECT_EQ(host.Connect(vc.PortPath()), LinkSession::Handshake::Connected);
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Обрыв связи с ЛОРИК!")});
+    EXPECT_EQ(vc.Transport().GetFaults().noReply, 0);
+    EXPECT_TRUE(page->btn_Start->isEnabled());
 }
