@@ -11,15 +11,20 @@ export LORIKWS_HOME="$home" LORIK_SIM_DIR="$home/sim" QT_QPA_PLATFORM=offscreen
 
 fail() { echo "$1"; for f in "$home"/*.log; do echo "== $f"; cat "$f"; done; exit 1; }
 
+# waits until program $1 (described as $2) owns the folder
+owns() {
+    i=0
+    until [ "$(cat "$home/lorikws.lock" 2>/dev/null)" = "$1" ]; do
+        kill -0 "$1" 2>/dev/null || fail "$2 ended during its start"
+        i=$((i + 1)); [ "$i" -le 300 ] || fail "$2 took no lock within 30 s"
+        sleep 0.1
+    done
+}
+
 "$program" >"$home/first.log" 2>&1 &
 first=$!
 pids="$first"
-i=0
-until [ "$(cat "$home/lorikws.lock" 2>/dev/null)" = "$first" ]; do
-    kill -0 "$first" 2>/dev/null || fail "the first program ended during its start"
-    i=$((i + 1)); [ "$i" -le 300 ] || fail "the first program took no lock within 30 s"
-    sleep 0.1
-done
+owns "$first" "the first program"
 sleep 1 # its deferred start is done
 # what the first program has live: a results journal and a project
 printf 'live journal\n' >"$home/results-journal.csv"
@@ -49,12 +54,7 @@ wait "$first" 2>/dev/null
 "$program" >"$home/third.log" 2>&1 &
 third=$!
 pids="$pids $third"
-i=0
-until [ "$(cat "$home/lorikws.lock" 2>/dev/null)" = "$third" ]; do
-    kill -0 "$third" 2>/dev/null || fail "the program after a killed owner did not start"
-    i=$((i + 1)); [ "$i" -le 300 ] || fail "the program after a killed owner took no lock within 30 s"
-    sleep 0.1
-done
+owns "$third" "the program after a killed owner"
 kill -TERM "$third"
 wait "$third"
 exit 0
