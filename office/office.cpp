@@ -940,8 +940,24 @@ bool Document::FitRowHeights(int sheet)
     Reference<table::XColumnRowRange> range(
         s->getCellRangeByPosition(0, 0, std::max<int>(a.EndColumn, 0), std::max<int>(a.EndRow, 0)),
         UNO_QUERY_THROW);
-    Reference<beans::XPropertySet>(range->getRows(), UNO_QUERY_THROW)
-        ->setPropertyValue(OUString("OptimalHeight"), Any(true));
+    Reference<table::XTableRows> rows = range->getRows();
+    Reference<beans::XPropertySet>(rows, UNO_QUERY_THROW)->setPropertyValue(OUString("OptimalHeight"), Any(true));
+    // the office does not count the lines of a text that is not wrapped: a row holding one of
+    // several lines gets room for each (a line of the sheet's default row)
+    constexpr sal_Int32 kLine = 452; // 1/100 mm
+    const Sequence<Sequence<Any>> data = Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+    for (int r = 0; r <= a.EndRow && r < data.getLength(); ++r) {
+        int lines = 1;
+        for (const Any& v : data[r]) {
+            OUString text;
+            if (v >>= text) lines = std::max<int>(lines, int(FromOU(text).count(QLatin1Char('\n'))) + 1);
+        }
+        if (lines < 2) continue;
+        Reference<beans::XPropertySet> row(rows->getByIndex(r), UNO_QUERY_THROW);
+        sal_Int32 height = 0;
+        row->getPropertyValue(OUString("Height")) >>= height;
+        if (height < lines * kLine) row->setPropertyValue(OUString("Height"), Any(sal_Int32(lines * kLine)));
+    }
     return true;
     OFFICE_CATCH(false)
 }

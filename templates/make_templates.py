@@ -31,8 +31,10 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
  <office:automatic-styles>
   <style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="1.2cm"/></style:style>
   <style:style style:name="co2" style:family="table-column"><style:table-column-properties style:column-width="3.2cm"/></style:style>
+  <style:style style:name="co4" style:family="table-column"><style:table-column-properties style:column-width="4.2cm"/></style:style>
   <style:style style:name="co3" style:family="table-column"><style:table-column-properties style:column-width="0.3cm"/></style:style>
   <style:style style:name="title" style:family="table-cell"><style:text-properties fo:font-weight="bold" fo:font-size="13pt"/></style:style>
+  <style:style style:name="wide" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="top"/></style:style>
   <style:style style:name="bold" style:family="table-cell"><style:text-properties fo:font-weight="bold"/></style:style>
   <style:style style:name="grid" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:wrap-option="wrap"/></style:style>
   <style:style style:name="verdict" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:wrap-option="wrap"/><style:map style:condition="cell-content()=&quot;не соответствует&quot;" style:apply-style-name="Несоответствие" style:base-cell-address="A1"/></style:style>
@@ -49,7 +51,7 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
    <style:header-style/>
    <style:footer-style><style:header-footer-properties fo:min-height="0.6cm" fo:margin-top="0.3cm"/></style:footer-style>
   </style:page-layout>
-  <style:style style:name="head" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:wrap-option="wrap" fo:background-color="#e6e6e6"/><style:text-properties fo:font-weight="bold" fo:font-size="9pt"/></style:style>
+  <style:style style:name="head" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:wrap-option="wrap" fo:background-color="#e6e6e6"/><style:text-properties fo:font-weight="bold" fo:font-size="8pt"/></style:style>
  </office:automatic-styles>
  <office:master-styles>
 %MASTERS% </office:master-styles>
@@ -81,11 +83,18 @@ def sheet(name, rows, columns=10, master="Portrait"):
     ("Portrait" or "Landscape")."""
     out = [f'   <table:table table:name="{escape(name)}" table:style-name="ta{master}">',
            '    <table:table-column table:style-name="co1"/>',
-           f'    <table:table-column table:style-name="co2" table:number-columns-repeated="{columns - 1}"/>',
+           # the uncertainty column (the ninth) is wide enough for its header's longest word
+           '    <table:table-column table:style-name="co2" table:number-columns-repeated="7"/>',
+           '    <table:table-column table:style-name="co4"/>',
+           f'    <table:table-column table:style-name="co2" table:number-columns-repeated="{columns - 9}"/>',
            '    <table:table-column table:style-name="co3"/>']
     header_row = None
     for number, row in enumerate(rows, start=1):
-        if isinstance(row, tuple) and row and row[0] == "style":
+        if isinstance(row, tuple) and row and row[0] == "span":  # one text across the sheet's width
+            cells = [f'<table:table-cell table:style-name="wide" table:number-columns-spanned="{columns}"'
+                     f' office:value-type="string"><text:p>{escape(row[1])}</text:p></table:table-cell>']
+            cells += ["<table:covered-table-cell/>"] * (columns - 1)
+        elif isinstance(row, tuple) and row and row[0] == "style":
             _, style, texts = row
             if style == "head":
                 header_row = number
@@ -130,7 +139,7 @@ CALIBRATION = {"of": "калибровки", "title": "ПРОТОКОЛ кали
 def header(kind, words):
     return [
         ("style", "bold", ["&CD_ORG"]),
-        ["&CD_ADDRESS"],
+        ("span", "&CD_ADDRESS"),
         ["Аттестат аккредитации: &CD_CRT_NUM"],
         [],
         ("style", "title", ["", "", words["title"]]),
@@ -180,7 +189,7 @@ def calibration_footer():
 def certificate(title, verdict):
     return [
         ("style", "bold", ["&CD_ORG"]),
-        ["&CD_ADDRESS"],
+        ("span", "&CD_ADDRESS"),
         [],
         ("style", "title", ["", "", title]),
         [],
@@ -200,7 +209,7 @@ def certificate(title, verdict):
 def calibration_certificate():
     return [
         ("style", "bold", ["&CD_ORG"]),
-        ["&CD_ADDRESS"],
+        ("span", "&CD_ADDRESS"),
         [],
         ("style", "title", ["", "", "СЕРТИФИКАТ О КАЛИБРОВКЕ № &D1_SH_NUM"]),
         [],

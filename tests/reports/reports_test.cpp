@@ -643,6 +643,7 @@ TEST_F(Protocols, EveryShippedTemplatePrintsWholeOnA4WithItsFooter)
          {kPressure, kTemperature, kSecondary, kPressureCalibration, kTemperatureCalibration, kSecondaryCalibration}) {
         SCOPED_TRACE(t.toStdString());
         QTemporaryDir out;
+        out.setAutoRemove(qEnvironmentVariableIsEmpty("LORIK_KEEP_PDF"));
         data.isCalibration = t.contains(QStringLiteral("калибровки")) ? 1 : 0;
         Points(12);
         std::vector<AmpField> amp = Amp();
@@ -683,28 +684,30 @@ TEST_F(Protocols, EveryShippedTemplatePrintsWholeOnA4WithItsFooter)
             if (!doc.SheetVisible(s)) continue;
             const std::vector<QStringList> area = doc.UsedArea(s);
             for (size_t r = 0; r < area.size(); ++r) {
-                int page = -1; // the page that holds the row
+                // a wrapped cell (the table) may break between its words; any other keeps its lines
+                std::vector<std::pair<QString, QStringList>> row; // cell text and what must be seen
                 for (int c = 0; c < area[r].size(); ++c) {
                     const QString text = area[r][c];
                     if (text.trimmed().isEmpty()) continue;
-                    // a wrapped cell (the table) may break between its words; any other keeps its lines
-                    const QStringList parts = doc.FormatOf(s, c, int(r)).wrapped
-                                                  ? text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                                               Qt::SkipEmptyParts)
-                                                  : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                    auto holds = [&](int p) {
-                        for (const QString& part : parts)
-                            if (!pageTexts[p].contains(Collapsed(part))) return false;
-                        return true;
-                    };
-                    if (page < 0)
-                        for (int p = 0; p < pages && page < 0; ++p)
-                            if (holds(p)) page = p;
-                    ++cells;
-                    EXPECT_TRUE(page >= 0 && holds(page))
-                        << "sheet " << s << " row " << r + 1 << " column " << c + 1 << ": \"" << text.toStdString()
-                        << "\" is not whole on the page of its row";
+                    row.emplace_back(text, doc.FormatOf(s, c, int(r)).wrapped
+                                               ? text.split(QRegularExpression(QStringLiteral("\\s+")),
+                                                            Qt::SkipEmptyParts)
+                                               : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
                 }
+                if (row.empty()) continue;
+                cells += int(row.size());
+                auto missing = [&](int p) {
+                    QStringList out;
+                    for (const auto& [text, parts] : row)
+                        for (const QString& part : parts)
+                            if (!pageTexts[p].contains(Collapsed(part))) out << text;
+                    return out;
+                };
+                QStringList best = missing(0);
+                for (int p = 1; p < pages && !best.isEmpty(); ++p)
+                    if (const QStringList m = missing(p); m.size() < best.size()) best = m;
+                EXPECT_TRUE(best.isEmpty()) << "sheet " << s << " row " << r + 1 << ": not whole on one page: \""
+                                            << best.join(QStringLiteral("\", \"")).toStdString() << '"';
             }
         }
         EXPECT_GT(cells, 100);
@@ -723,9 +726,11 @@ TEST_F(Protocols, PdfIsMadeFromTheProtocolAsItIsNow)
     {
         office::Document doc;
         ASSERT_TRUE(doc.Open(output));
-        int c = 0, r = 0;
-        ASSERT_TRUE(FindExact(doc, 0, QStringLiteral("Иванов И.И."), &c, &r));
-        ASSERT_TRUE(doc.SetText(0, c, r, QStringLiteral("Сидоров С.С.")));
+        for (int sheet : {0, 1}) { // the protocol and the certificate
+            int c = 0, r = 0;
+            ASSERT_TRUE(FindExact(doc, sheet, QStringLiteral("Иванов И.И."), &c, &r));
+            ASSERT_TRUE(doc.SetText(sheet, c, r, QStringLiteral("Сидоров С.С.")));
+        }
         ASSERT_TRUE(doc.Store());
     }
     // the user's own office holds it open for editing
