@@ -507,7 +507,7 @@ int Session::Start()
     QElapsedTimer clock;
     clock.start();
     // an office that WarmUp() launched and that has not been reached yet is taken over as it is
-    const bool launched = !d.bridge.is() && !d.pipe.isEmpty() && d.ProcessRuns();
+    const bool launched = !d.bridge.is() && !d.pipe.isEmpty() && d.Pid() > 0;
     if (!launched) {
         const int r = Launch(d);
         if (r != StartOk) return fail(r);
@@ -537,15 +537,25 @@ int Session::WarmUp()
     if (d.bridge.is()) {
         if (!d.ProcessRuns()) return fail();
         if (d.calcWarmed) return 1;
+        // a first spreadsheet stored as .xls, then read back and written as PDF: the filters a
+        // protocol needs are loaded (a step per call, each a fraction of a second)
         TimeLimit limit(*this, d.limits.connectMs);
+        const QString xls = d.profile + QStringLiteral("/warm.xls");
         Document doc(*this);
-        const bool created = doc.Create();
+        bool ok = false;
+        if (!QFileInfo::exists(xls)) {
+            ok = doc.Create() && doc.StoreAs(xls);
+        } else {
+            ok = doc.Open(xls) && doc.ExportPdf(d.profile + QStringLiteral("/warm.pdf"));
+            d.calcWarmed = ok;
+        }
         doc.Close();
-        if (!created || limit.Expired()) return fail();
-        d.calcWarmed = true;
-        return 1;
+        if (!ok || limit.Expired()) return fail();
+        return d.calcWarmed ? 1 : 0;
     }
-    if (d.pipe.isEmpty() || !d.ProcessRuns()) {
+    // (an office that ended is not reaped here: it may be the restart on a fresh profile, which
+    // TryConnect() follows)
+    if (d.pipe.isEmpty() || d.Pid() <= 0) {
         if (!Installed()) return -1;
         if (Launch(d) != StartOk) return fail();
         return 0;

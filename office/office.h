@@ -66,9 +66,9 @@ public:
     /// Milliseconds the last Start() took to start and reach a new office (0 when reused).
     int LastStartMs() const;
     /// Brings the office up without making the caller wait: the first call launches the process,
-    /// later calls (from the same thread, a timer's) connect once it listens, and the call after
-    /// that opens and closes an empty spreadsheet so that the first document is no slower than
-    /// the next. Start() takes over whatever stage it finds. 1 once the office is ready, 0 while
+    /// later calls (from the same thread, a timer's) connect once it listens, and the two calls
+    /// after that store an empty spreadsheet as .xls and write it back as PDF, so that the first
+    /// protocol is no slower than the next. Start() takes over whatever stage it finds. 1 once the office is ready, 0 while
     /// it comes up, -1 when it cannot (not installed, ended, no answer within the connect limit).
     int WarmUp();
 

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -782,4 +783,25 @@ TEST(ProtocolPdf, NameCarriesKindNumberAndTime)
     QFile(dir.filePath(QString::fromUtf8(cases[0].name))).open(QIODevice::WriteOnly);
     EXPECT_EQ(ProtocolPdfPath(protocol, false, QStringLiteral("123"), at),
               dir.filePath(QStringLiteral("Протокол поверки №123 2026-12-13 09-05-03 (2).pdf")));
+}
+
+// The office brought up a step at a time (the results page's timer) is the one the next protocol
+// finds: ready within the connect limit, and Start() reuses it without starting another.
+TEST_F(Protocols, WarmUpBringsUpTheOfficeTheNextRunUses)
+{
+    office::ShutdownOffice();
+    office::Session& session = office::Session::Shared();
+    QElapsedTimer clock;
+    clock.start();
+    int state = 0;
+    while ((state = session.WarmUp()) == 0 && clock.elapsed() < session.Limits().connectMs)
+        QThread::msleep(100);
+    ASSERT_EQ(state, 1);
+    const int pid = session.Pid();
+    EXPECT_TRUE(session.Running());
+    EXPECT_EQ(session.WarmUp(), 1);
+    ASSERT_EQ(session.Start(), office::StartOk);
+    EXPECT_EQ(session.Pid(), pid);
+    EXPECT_EQ(session.LastStartMs(), 0);
+    EXPECT_EQ(Make(kPressure, reports.path()), 0);
 }
