@@ -82,12 +82,14 @@ def sheet(name, rows, columns=10, master="Portrait"):
     """One sheet; `columns` data columns before the marker's; printed on the master page `master`
     ("Portrait" or "Landscape")."""
     out = [f'   <table:table table:name="{escape(name)}" table:style-name="ta{master}">',
-           '    <table:table-column table:style-name="co1"/>',
-           # the uncertainty column (the ninth) is wide enough for its header's longest word
-           '    <table:table-column table:style-name="co2" table:number-columns-repeated="7"/>',
-           '    <table:table-column table:style-name="co4"/>',
-           f'    <table:table-column table:style-name="co2" table:number-columns-repeated="{columns - 9}"/>',
-           '    <table:table-column table:style-name="co3"/>']
+           '    <table:table-column table:style-name="co1"/>']
+    if columns > 9:  # a point table: its uncertainty column (the ninth) fits its header's longest word
+        out += ['    <table:table-column table:style-name="co2" table:number-columns-repeated="7"/>',
+                '    <table:table-column table:style-name="co4"/>',
+                f'    <table:table-column table:style-name="co2" table:number-columns-repeated="{columns - 9}"/>']
+    else:
+        out += [f'    <table:table-column table:style-name="co2" table:number-columns-repeated="{columns - 1}"/>']
+    out += ['    <table:table-column table:style-name="co3"/>']
     header_row = None
     for number, row in enumerate(rows, start=1):
         if isinstance(row, tuple) and row and row[0] == "span":  # one text across the sheet's width
@@ -284,16 +286,17 @@ def with_verdict(body):
 for kind, (title, body) in KINDS.items():
     text = HEAD.replace("%MASTERS%", masters(VERIFICATION))
     text += sheet("&DEV_SH_1", header(title, VERIFICATION) + with_verdict(body) + footer(), 11, "Landscape")
+    # the certificates are six columns wide: the address spans them and the page is as wide
     text += sheet("&DEV_VCR_1", certificate("СВИДЕТЕЛЬСТВО О ПОВЕРКЕ № &D1_SH_NUM",
-                                            "на основании результатов поверки признано пригодным к применению."))
+                                            "на основании результатов поверки признано пригодным к применению."), 6)
     text += sheet("&DEV_VER_1", certificate("ИЗВЕЩЕНИЕ О НЕПРИГОДНОСТИ № &D1_SH_NUM",
-                                            "на основании результатов поверки признано непригодным к применению."))
+                                            "на основании результатов поверки признано непригодным к применению."), 6)
     text += TAIL
     (HERE / f"Протокол поверки {FILES[kind]}.fods").write_text(text, encoding="utf-8")
 
     text = HEAD.replace("%MASTERS%", masters(CALIBRATION))
     text += sheet("&DEV_SH_1", header(title, CALIBRATION) + body + calibration_footer(), 10, "Landscape")
-    text += sheet("&DEV_CCR_1", calibration_certificate())
+    text += sheet("&DEV_CCR_1", calibration_certificate(), 6)
     text += TAIL
     assert "поверк" not in text and "&VR_D1_TYPE_OF" not in text and "&VR_D1_SUITABLE" not in text
     assert "&VR_D1_DECISION_RULE" not in text and "&D1_PASS_I" not in text and "Соответствие" not in text
