@@ -4,11 +4,13 @@
 #include "office/desktop.h"
 #include "office/office.h"
 #include "platform/cp1251.h"
+#include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -40,8 +42,12 @@ struct Protocol200 {
     bool Make()
     {
         reports::TExcel_BCB maker(data, results, job, out.path());
-        return maker.MakeProtocol(QStringLiteral(LORIK_BIN_DIR "/template_xml"),
-                                  QStringLiteral("Протокол поверки датчика давления.xls"), false, {}) == 0;
+        if (maker.MakeProtocol(QStringLiteral(LORIK_BIN_DIR "/template_xml"),
+                               QStringLiteral("Протокол поверки датчика давления.xls"), false, {}) != 0)
+            return false;
+        // the PDF, as "PDF из протокола" makes it from the stored protocol
+        reports::OOCalcAuto calc(false);
+        return calc.ExportPdf(maker.OutputPath(), out.filePath(QStringLiteral("протокол.pdf"))) == 0;
     }
 };
 
@@ -93,6 +99,32 @@ void BM_Fill200PointsWithPdfCold(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Fill200PointsWithPdfCold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first protocol of a session (200 points, with its PDF) after the results page has been open
+// for 5 s: the page brings the office up meanwhile, a step per tick of its 100 ms timer.
+void BM_FirstProtocolAfterResultsPageOpen5s(benchmark::State& state)
+{
+    Protocol200 p;
+    for (auto _ : state) {
+        office::ShutdownOffice();
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 5000) {
+            if (office::Session::Shared().WarmUp() != 0) break;
+            QThread::msleep(100);
+        }
+        while (open.elapsed() < 5000)
+            QThread::msleep(20);
+        QElapsedTimer clock;
+        clock.start();
+        if (!p.Make()) {
+            state.SkipWithError("fill failed");
+            return;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_FirstProtocolAfterResultsPageOpen5s)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,7 +25,8 @@ set(LO_UNO_TYPES
     com.sun.star.sheet.XSpreadsheetView com.sun.star.sheet.XCellAddressable com.sun.star.sheet.XCellRangeAddressable
     com.sun.star.sheet.XCellRangeData com.sun.star.sheet.XUsedAreaCursor com.sun.star.sheet.XSheetCellCursor
     com.sun.star.sheet.XNamedRanges com.sun.star.sheet.XNamedRange com.sun.star.sheet.XCellRangeReferrer
-    com.sun.star.sheet.XCellRangeMovement
+    com.sun.star.sheet.XCellRangeMovement com.sun.star.sheet.XHeaderFooterContent
+    com.sun.star.style.XStyleFamiliesSupplier
     com.sun.star.table.XCell com.sun.star.table.CellContentType com.sun.star.table.XCellRange com.sun.star.table.XColumnRowRange
     com.sun.star.table.XTableRows com.sun.star.table.CellRangeAddress com.sun.star.table.CellAddress
     com.sun.star.text.XText com.sun.star.util.XSearchable com.sun.star.util.XSearchDescriptor

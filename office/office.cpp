@@ -37,12 +37,14 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangeReferrer.hpp>
+#include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -196,7 +198,12 @@ struct Session::Impl {
     Reference<bridge::XBridge> bridge;
     Reference<uno::XComponentContext> remote;
     Reference<frame::XDesktop2> desktop;
+    Reference<connection::XConnector> connector;
+    Reference<bridge::XBridgeFactory2> factory;
     bool exitHandler = false;
+    bool restarted = false;   // the office restarted itself once on its fresh profile
+    bool calcWarmed = false;  // a first spreadsheet was opened and closed by WarmUp()
+    bool warmFailed = false;  // WarmUp() gave up: Start() alone may try again
 
     // The watchdog. Everything below is guarded by `mutex`; `pid` too, since the watchdog reads it.
     std::mutex mutex;
@@ -397,102 +404,174 @@ void ShutdownOffice()
     s.impl()->ReleaseBinding();
 }
 
-int Session::Start()
+namespace {
+
+// Connecting: 1 connected, 0 not listening yet, a StartResult (< 0) when it cannot be.
+enum { Connected = 1, NotYet = 0 };
+
+} // namespace
+
+// Starts a fresh office process (the last one, if any, ended): profile, pipe, binding, spawn.
+static int Launch(Session::Impl& d)
 {
-    Impl& d = *m_impl;
-    d.lastStartMs = 0;
-    TimeLimit limit(*this, d.limits.connectMs);
-    if (d.Answers()) return StartOk;
-    if (limit.Expired()) { // it hung: the watchdog has ended it; the next run starts afresh
-        d.CloseBridge();
-        d.EndProcess(0);
-        d.RemoveProfile();
-        return NoServer;
-    }
     d.CloseBridge();
     d.EndProcess(0);
     d.RemoveProfile();
-    if (!Installed()) {
+    d.calcWarmed = false;
+    d.restarted = false;
+    if (!Session::Installed()) {
         qCWarning(lcOffice) << "LibreOffice is not installed";
         return NoServer;
     }
-    QElapsedTimer clock;
-    clock.start();
     // Both settings are needed for the binding to find the office API types (see the build notes).
     setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" LORIK_LO_HOME "/program/fundamentalrc", 0);
-    auto fail = [&](int code) {
-        d.CloseBridge();
-        d.EndProcess(0);
-        d.RemoveProfile();
-        return code;
-    };
     d.profile = MakeProfile(d.module);
     d.pipe = QStringLiteral("lorikws%1x%2").arg(getpid()).arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
-    Reference<connection::XConnector> connector;
-    Reference<bridge::XBridgeFactory2> factory;
     try {
         if (!d.local.is()) d.local = cppu::defaultBootstrap_InitialComponentContext();
         if (!d.exitHandler) { // after the binding came up, so it runs before the binding's own clean-up
             d.exitHandler = true;
             std::atexit([] { ShutdownOffice(); });
         }
-        connector = connection::Connector::create(d.local);
-        factory = bridge::BridgeFactory::create(d.local);
+        d.connector = connection::Connector::create(d.local);
+        d.factory = bridge::BridgeFactory::create(d.local);
     } catch (const uno::Exception& e) {
         qCWarning(lcOffice) << "UNO bootstrap failed:" << FromOU(e.Message);
-        return fail(NoServer);
+        return NoServer;
     }
-    if (d.Spawn() < 0) return fail(NoServer);
-    const OUString where = ToOU(QStringLiteral("pipe,name=%1").arg(d.pipe));
+    if (d.Spawn() < 0) return NoServer;
+    return StartOk;
+}
+
+// One attempt to reach the launched office; Connected, NotYet, or a StartResult.
+static int TryConnect(Session::Impl& d, const TimeLimit& limit)
+{
+    if (!d.connector.is() || !d.factory.is()) return NoServer;
     Reference<connection::XConnection> connection;
-    bool restarted = false;
-    while (!connection.is()) {
-        if (limit.Expired() || clock.elapsed() > d.limits.connectMs) return fail(NoServer);
-        try {
-            connection = connector->connect(where);
-            break;
-        } catch (const connection::NoConnectException&) {
-        } catch (const uno::Exception& e) {
-            qCWarning(lcOffice) << "cannot reach the office:" << FromOU(e.Message);
-            return fail(NoServer);
-        }
+    try {
+        connection = d.connector->connect(ToOU(QStringLiteral("pipe,name=%1").arg(d.pipe)));
+    } catch (const connection::NoConnectException&) {
+    } catch (const uno::Exception& e) {
+        qCWarning(lcOffice) << "cannot reach the office:" << FromOU(e.Message);
+        return NoServer;
+    }
+    if (!connection.is()) {
         int code = 0;
         const int p = d.Pid();
         if (p > 0 && platform::PollChild(p, &code) == 1) {
             d.SetPid(-1);
-            if (code == 81 && !restarted) { // a fresh profile: the office restarts itself once
-                restarted = true;
-                if (d.Spawn() < 0) return fail(NoServer);
+            if (code == 81 && !d.restarted) { // a fresh profile: the office restarts itself once
+                d.restarted = true;
+                if (d.Spawn() < 0) return NoServer;
             } else {
                 qCWarning(lcOffice) << "the office ended with" << code;
-                return fail(NoServer);
+                return NoServer;
             }
+        } else if (p <= 0) {
+            return NoServer;
         }
-        QThread::msleep(20);
+        return NotYet;
     }
     try {
-        d.bridge = factory->createBridge(OUString(), OUString("urp"), connection, nullptr);
+        d.bridge = d.factory->createBridge(OUString(), OUString("urp"), connection, nullptr);
         d.remote.set(d.bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY);
     } catch (const uno::Exception& e) {
         qCWarning(lcOffice) << "no bridge to the office:" << FromOU(e.Message);
-        return fail(NoServer);
+        return NoServer;
     }
-    if (!d.remote.is()) return fail(limit.Expired() ? NoServer : NoApplication);
+    if (!d.remote.is()) return limit.Expired() ? NoServer : NoApplication;
     try {
         d.desktop = frame::Desktop::create(d.remote);
     } catch (const uno::Exception&) {
-        return fail(limit.Expired() ? NoServer : NoDesktop);
+        return limit.Expired() ? NoServer : NoDesktop;
     }
-    if (!d.desktop.is()) return fail(NoDesktop);
-    if (limit.Expired()) return fail(NoServer);
+    if (!d.desktop.is()) return NoDesktop;
+    if (limit.Expired()) return NoServer;
+    return Connected;
+}
+
+int Session::Start()
+{
+    Impl& d = *m_impl;
+    d.lastStartMs = 0;
+    d.warmFailed = false;
+    TimeLimit limit(*this, d.limits.connectMs);
+    if (d.Answers()) return StartOk;
+    auto fail = [&](int code) {
+        d.CloseBridge();
+        d.EndProcess(0);
+        d.RemoveProfile();
+        return code;
+    };
+    if (limit.Expired()) return fail(NoServer); // it hung: the watchdog has ended it
+    QElapsedTimer clock;
+    clock.start();
+    // an office that WarmUp() launched and that has not been reached yet is taken over as it is
+    const bool launched = !d.bridge.is() && !d.pipe.isEmpty() && d.Pid() > 0;
+    if (!launched) {
+        const int r = Launch(d);
+        if (r != StartOk) return fail(r);
+    }
+    for (;;) {
+        if (limit.Expired() || clock.elapsed() > d.limits.connectMs) return fail(NoServer);
+        const int r = TryConnect(d, limit);
+        if (r == Connected) break;
+        if (r != NotYet) return fail(r);
+        QThread::msleep(20);
+    }
     d.lastStartMs = int(clock.elapsed());
     return StartOk;
+}
+
+int Session::WarmUp()
+{
+    Impl& d = *m_impl;
+    if (d.warmFailed) return -1;
+    auto fail = [&] {
+        d.warmFailed = true;
+        d.CloseBridge();
+        d.EndProcess(0);
+        d.RemoveProfile();
+        return -1;
+    };
+    if (d.bridge.is()) {
+        if (!d.ProcessRuns()) return fail();
+        if (d.calcWarmed) return 1;
+        // a first spreadsheet stored as .xls, then read back and written as PDF: the filters a
+        // protocol needs are loaded (a step per call, each a fraction of a second)
+        TimeLimit limit(*this, d.limits.connectMs);
+        const QString xls = d.profile + QStringLiteral("/warm.xls");
+        Document doc(*this);
+        bool ok = false;
+        if (!QFileInfo::exists(xls)) {
+            ok = doc.Create() && doc.StoreAs(xls);
+        } else {
+            ok = doc.Open(xls) && doc.ExportPdf(d.profile + QStringLiteral("/warm.pdf"));
+            d.calcWarmed = ok;
+        }
+        doc.Close();
+        if (!ok || limit.Expired()) return fail();
+        return d.calcWarmed ? 1 : 0;
+    }
+    // (an office that ended is not reaped here: it may be the restart on a fresh profile, which
+    // TryConnect() follows)
+    if (d.pipe.isEmpty() || d.Pid() <= 0) {
+        if (!Installed()) return -1;
+        if (Launch(d) != StartOk) return fail();
+        return 0;
+    }
+    TimeLimit limit(*this, d.limits.connectMs);
+    const int r = TryConnect(d, limit);
+    if (r == NotYet) return 0;
+    if (r != Connected) return fail();
+    return 0; // connected; the next call opens the first spreadsheet
 }
 
 void Session::Shutdown()
 {
     Impl& d = *m_impl;
-    if (d.desktop.is() && d.ProcessRuns()) {
+    const bool asked = d.desktop.is() && d.ProcessRuns();
+    if (asked) {
         TimeLimit limit(*this, d.limits.shutdownMs);
         try {
             d.desktop->terminate();
@@ -500,9 +579,13 @@ void Session::Shutdown()
         }
     }
     d.CloseBridge();
-    d.EndProcess(d.limits.shutdownMs);
+    // an office never reached (still coming up) was not asked to end: nothing to wait for
+    d.EndProcess(asked ? d.limits.shutdownMs : 0);
     d.StopWatchdog();
     d.RemoveProfile();
+    d.pipe.clear();
+    d.calcWarmed = false;
+    d.warmFailed = false;
 }
 
 TimeLimit::TimeLimit(Session& session, int ms) : m_session(session)
@@ -604,6 +687,27 @@ bool Document::Open(const QString& path)
     }
     Reference<frame::XStorable> storable(c, UNO_QUERY);
     if (storable.is() && storable->isReadonly()) {
+        Close();
+        return false;
+    }
+    return true;
+    OFFICE_CATCH(false)
+}
+
+bool Document::OpenReadOnly(const QString& path)
+{
+    Close();
+    Session::Impl& s = *m_impl->session.impl();
+    if (!s.desktop.is() || !QFileInfo(path).isFile()) return false;
+    OFFICE_TRY
+    Reference<frame::XComponentLoader> loader(s.desktop, UNO_QUERY_THROW);
+    Reference<lang::XComponent> c =
+        loader->loadComponentFromURL(ToOU(FileUrl(path)), OUString("_blank"), 0,
+                                     Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true))}));
+    if (!c.is()) return false;
+    m_impl->component = c;
+    m_impl->doc.set(c, UNO_QUERY);
+    if (!m_impl->doc.is()) {
         Close();
         return false;
     }
@@ -794,6 +898,76 @@ bool Document::InsertRows(int sheet, int row, int count)
     OFFICE_TRY
     Reference<table::XColumnRowRange> rr(m_impl->Sheet(sheet), UNO_QUERY_THROW);
     rr->getRows()->insertByIndex(row, count);
+    return true;
+    OFFICE_CATCH(false)
+}
+
+int Document::ReplaceInPageTexts(const std::vector<std::pair<QString, QString>>& pairs)
+{
+    if (!IsOpen()) return -1;
+    OFFICE_TRY
+    Reference<style::XStyleFamiliesSupplier> families(m_impl->doc, UNO_QUERY_THROW);
+    Reference<container::XNameAccess> pageStyles;
+    families->getStyleFamilies()->getByName(OUString("PageStyles")) >>= pageStyles;
+    if (!pageStyles.is()) return -1;
+    int changed = 0;
+    const Sequence<OUString> names = pageStyles->getElementNames();
+    for (const OUString& name : names) {
+        Reference<beans::XPropertySet> style(pageStyles->getByName(name), UNO_QUERY);
+        if (!style.is()) continue;
+        for (const char* property : {"RightPageHeaderContent", "LeftPageHeaderContent", "FirstPageHeaderContent",
+                                     "RightPageFooterContent", "LeftPageFooterContent",
+                                     "FirstPageFooterContent"}) {
+            const OUString prop = OUString::createFromAscii(property);
+            if (!style->getPropertySetInfo()->hasPropertyByName(prop)) continue;
+            Reference<sheet::XHeaderFooterContent> content;
+            style->getPropertyValue(prop) >>= content;
+            if (!content.is()) continue;
+            bool any = false;
+            for (const Reference<text::XText>& region :
+                 {content->getLeftText(), content->getCenterText(), content->getRightText()}) {
+                if (!region.is()) continue;
+                const QString before = FromOU(region->getString());
+                const QString after = Replaced(before, pairs);
+                if (after == before) continue;
+                region->setString(ToOU(after));
+                any = true;
+                ++changed;
+            }
+            if (any) style->setPropertyValue(prop, Any(content));
+        }
+    }
+    return changed;
+    OFFICE_CATCH(-1)
+}
+
+bool Document::FitRowHeights(int sheet)
+{
+    if (!IsOpen()) return false;
+    OFFICE_TRY
+    Reference<sheet::XSpreadsheet> s = m_impl->Sheet(sheet);
+    const table::CellRangeAddress a = m_impl->UsedRange(s);
+    Reference<table::XColumnRowRange> range(
+        s->getCellRangeByPosition(0, 0, std::max<int>(a.EndColumn, 0), std::max<int>(a.EndRow, 0)),
+        UNO_QUERY_THROW);
+    Reference<table::XTableRows> rows = range->getRows();
+    Reference<beans::XPropertySet>(rows, UNO_QUERY_THROW)->setPropertyValue(OUString("OptimalHeight"), Any(true));
+    // the office does not count the lines of a text that is not wrapped: a row holding one of
+    // several lines gets room for each (a line of the sheet's default row)
+    constexpr sal_Int32 kLine = 452; // 1/100 mm
+    const Sequence<Sequence<Any>> data = Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+    for (int r = 0; r <= a.EndRow && r < data.getLength(); ++r) {
+        int lines = 1;
+        for (const Any& v : data[r]) {
+            OUString text;
+            if (v >>= text) lines = std::max<int>(lines, int(FromOU(text).count(QLatin1Char('\n'))) + 1);
+        }
+        if (lines < 2) continue;
+        Reference<beans::XPropertySet> row(rows->getByIndex(r), UNO_QUERY_THROW);
+        sal_Int32 height = 0;
+        row->getPropertyValue(OUString("Height")) >>= height;
+        if (height < lines * kLine) row->setPropertyValue(OUString("Height"), Any(sal_Int32(lines * kLine)));
+    }
     return true;
     OFFICE_CATCH(false)
 }

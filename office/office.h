@@ -65,6 +65,12 @@ public:
     QString Profile() const;
     /// Milliseconds the last Start() took to start and reach a new office (0 when reused).
     int LastStartMs() const;
+    /// Brings the office up without making the caller wait: the first call launches the process,
+    /// later calls (from the same thread, a timer's) connect once it listens, and the two calls
+    /// after that store an empty spreadsheet as .xls and write it back as PDF, so that the first
+    /// protocol is no slower than the next. Start() takes over whatever stage it finds. 1 once the office is ready, 0 while
+    /// it comes up, -1 when it cannot (not installed, ended, no answer within the connect limit).
+    int WarmUp();
 
     const TimeLimits& Limits() const;
     void SetLimits(const TimeLimits& limits);
@@ -132,6 +138,9 @@ public:
     /// Opens `path` (hidden) in the running office. False when it cannot be opened or would be
     /// read-only.
     bool Open(const QString& path);
+    /// Opens `path` (hidden) read-only, as it is on disk, even while another office has it open
+    /// for editing (its lock is left alone); for reading and exporting only.
+    bool OpenReadOnly(const QString& path);
     /// A new empty spreadsheet.
     bool Create();
     bool IsOpen() const;
@@ -153,6 +162,13 @@ public:
     /// (never re-read as a number or a date) and a formula stays a formula. Returns the number of
     /// cells changed, -1 on failure.
     int ReplaceTexts(int sheet, const std::vector<std::pair<QString, QString>>& pairs);
+    /// Replaces the keys in the texts of the page footers and headers, pair after pair in the
+    /// order given. A region (left, centre, right) that holds a key is rewritten as plain text:
+    /// page numbers belong in a region of their own. The number of regions changed, -1 on failure.
+    int ReplaceInPageTexts(const std::vector<std::pair<QString, QString>>& pairs);
+    /// Gives every row of the sheet's used area the height of its texts (a text of several lines
+    /// shows all of them).
+    bool FitRowHeights(int sheet);
     /// Inserts `count` empty rows above `row`.
     bool InsertRows(int sheet, int row, int count);
     /// Inserts `count` copies of row `row` (contents, formats, formulas with their relative

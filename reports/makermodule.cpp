@@ -27,14 +27,18 @@ QString Utf8(const char* s)
 // The program's message service, for the length of one call: the module's own would only log.
 class ForwardedMessages : public platform::MessageService {
 public:
-    explicit ForwardedMessages(const ProtocolMakeRequest& r) : m_r(r) { platform::SetMessageService(this); }
+    ForwardedMessages(void* context, void (*message)(void*, int32_t, const char*, const char*))
+        : m_context(context), m_message(message)
+    {
+        platform::SetMessageService(this);
+    }
     ~ForwardedMessages() override { platform::SetMessageService(nullptr); }
     void Show(Kind kind, const QString& caption, const QString& text) override
     {
         const int32_t k = kind == Kind::Warning       ? PROTOCOL_MESSAGE_WARNING
                           : kind == Kind::Information ? PROTOCOL_MESSAGE_INFORMATION
                                                       : PROTOCOL_MESSAGE_ERROR;
-        if (m_r.message) m_r.message(m_r.context, k, caption.toUtf8().constData(), text.toUtf8().constData());
+        if (m_message) m_message(m_context, k, caption.toUtf8().constData(), text.toUtf8().constData());
     }
     bool Ask(const QString& caption, const QString& text) override
     {
@@ -43,28 +47,30 @@ public:
     }
 
 private:
-    const ProtocolMakeRequest& m_r;
+    void* m_context;
+    void (*m_message)(void*, int32_t, const char*, const char*);
 };
 
 // The program's desktop, for the length of one call.
 class ForwardedDesktop : public office::DesktopOpener {
 public:
-    explicit ForwardedDesktop(const ProtocolMakeRequest& r) : m_r(r)
+    ForwardedDesktop(void* context, void (*open)(void*, const char*)) : m_context(context), m_open(open)
     {
-        if (m_r.open) office::SetDesktopOpener(this);
+        if (m_open) office::SetDesktopOpener(this);
     }
     ~ForwardedDesktop() override
     {
-        if (m_r.open) office::SetDesktopOpener(nullptr);
+        if (m_open) office::SetDesktopOpener(nullptr);
     }
     bool Open(const QString& path) override
     {
-        m_r.open(m_r.context, path.toUtf8().constData());
+        m_open(m_context, path.toUtf8().constData());
         return true;
     }
 
 private:
-    const ProtocolMakeRequest& m_r;
+    void* m_context;
+    void (*m_open)(void*, const char*);
 };
 
 } // namespace
@@ -87,8 +93,8 @@ MAKER_EXPORT int32_t ProtocolMake(void* data, void* results, const ProtocolMakeR
     const ProtocolMakeRequest& r = *request;
     if (r.outputPath && r.outputPathSize > 0) r.outputPath[0] = '\0';
     try {
-        ForwardedMessages messages(r);
-        ForwardedDesktop desktop(r);
+        ForwardedMessages messages(r.context, r.message);
+        ForwardedDesktop desktop(r.context, r.open);
         std::vector<reports::AmpField> amp;
         for (int32_t i = 0; r.amp && i < r.ampCount; ++i)
             amp.push_back({Utf8(r.amp[i].name), Utf8(r.amp[i].text)});
@@ -108,6 +114,41 @@ MAKER_EXPORT int32_t ProtocolMake(void* data, void* results, const ProtocolMakeR
         qCWarning(lcMakerModule) << "the protocol run failed:" << e.what();
         if (r.message)
             r.message(r.context, PROTOCOL_MESSAGE_ERROR, "Ошибка создания протокола",
+                      reports::OOCalcAuto::ErrorText(-2).toUtf8().constData());
+        return -2;
+    }
+}
+
+MAKER_EXPORT int32_t ProtocolWarmUp(void)
+{
+    try {
+        return office::Session::Shared().WarmUp();
+    } catch (const std::exception& e) {
+        qCWarning(lcMakerModule) << "the office could not be brought up:" << e.what();
+        return -1;
+    }
+}
+
+MAKER_EXPORT int32_t ProtocolExportPdf(const ProtocolPdfRequest* request)
+{
+    if (!request || request->size != int32_t(sizeof(ProtocolPdfRequest))) return PROTOCOL_MAKE_BAD_REQUEST;
+    const ProtocolPdfRequest& r = *request;
+    const QString caption = QStringLiteral("Ошибка создания PDF");
+    try {
+        ForwardedMessages messages(r.context, r.message);
+        ForwardedDesktop desktop(r.context, r.open);
+        reports::OOCalcAuto calc(false);
+        const int result = calc.ExportPdf(Utf8(r.protocolPath), Utf8(r.pdfPath));
+        if (result != 0) {
+            QString text = reports::OOCalcAuto::ErrorText(result);
+            if (!calc.LastErrorDetail().isEmpty()) text += QStringLiteral("\n") + calc.LastErrorDetail();
+            platform::Messages().Show(platform::MessageService::Kind::Error, caption, text);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        qCWarning(lcMakerModule) << "the PDF run failed:" << e.what();
+        if (r.message)
+            r.message(r.context, PROTOCOL_MESSAGE_ERROR, caption.toUtf8().constData(),
                       reports::OOCalcAuto::ErrorText(-2).toUtf8().constData());
         return -2;
     }

@@ -46,12 +46,6 @@ OfficeSuites DetectOfficeSuites()
     return s;
 }
 
-QString OOCalcAuto::PdfPath(const QString& output)
-{
-    const QFileInfo fi(output);
-    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".pdf");
-}
-
 int OOCalcAuto::RunJob(const ReplaceJob& job)
 {
     m_detail.clear();
@@ -66,7 +60,6 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     if (!QFileInfo(job.TemplatePath()).isFile()) return fail(-16);
     if (job.OutputPath().isEmpty()) return fail(-18);
     const QString output = job.OutputPath();
-    const QString pdf = PdfPath(output);
     if (QFileInfo::exists(output)) QFile::remove(output);
     {
         QFile in(job.TemplatePath());
@@ -79,10 +72,8 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     }
     QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // the copy is not a protocol until it is filled and stored
-    const bool pdfExisted = QFileInfo::exists(pdf); // never another protocol's
     auto discard = [&](int code) {
         QFile::remove(output);
-        if (!pdfExisted) QFile::remove(pdf);
         return fail(code);
     };
 
@@ -128,12 +119,14 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
         for (const ReplacePair& p : job.Pairs())
             if (name == p.key) doc.RenameSheet(i, p.value);
         doc.ReplaceTexts(i, pairs);
+        doc.FitRowHeights(i); // a text of several lines (an address) shows every line
     }
+    // the footers name the protocol
+    if (!limit.Expired()) doc.ReplaceInPageTexts(pairs);
 
-    // 5. the first sheet in front; stored as the template's format and as PDF; closed
+    // 5. the first sheet in front; stored in the template's format; closed
     doc.SelectSheet(0);
     const bool stored = !limit.Expired() && doc.Store();
-    const bool pdfStored = stored && doc.ExportPdf(pdf);
     doc.Close();
     if (limit.Expired()) return discard(-2);
     if (!stored) {
@@ -142,14 +135,53 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
         unwritable(output, platform::WhyNotWritable(QFileInfo(output).absolutePath()));
         return m_lastError;
     }
-    if (!pdfStored) {
-        qCWarning(lcCalc) << "the PDF of the protocol could not be written to" << pdf;
-        if (!pdfExisted) QFile::remove(pdf); // no half-written PDF beside the protocol
-    }
-
     // 6. the user's own office shows it
     office::Desktop().Open(output);
     return m_lastError = 0;
+}
+
+int OOCalcAuto::ExportPdf(const QString& protocol, const QString& pdf)
+{
+    m_detail.clear();
+    auto fail = [this](int code) { return m_lastError = code; };
+    if (protocol.isEmpty() || pdf.isEmpty()) return fail(-1);
+    if (!QFileInfo(protocol).isFile()) {
+        m_detail = QStringLiteral(" ") + protocol;
+        return fail(-5);
+    }
+    if (m_excel) return fail(-2);
+    office::Session& session = office::Session::Shared();
+    office::TimeLimit limit(session, session.Limits().exportMs);
+    const int started = session.Start();
+    if (started != office::StartOk) return fail(started);
+    office::Document doc(session);
+    if (!doc.OpenReadOnly(protocol)) {
+        if (limit.Expired()) return fail(-2);
+        m_detail = QStringLiteral(" ") + protocol;
+        return fail(-5);
+    }
+    // written beside its final name and renamed over it: a reader never sees half a PDF
+    const QFileInfo target(pdf);
+    const QString part = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    const bool exported = !limit.Expired() && doc.ExportPdf(part);
+    doc.Close();
+    if (limit.Expired()) {
+        QFile::remove(part);
+        return fail(-2);
+    }
+    if (exported) {
+        QFile::remove(pdf);
+        if (QFile::rename(part, pdf)) {
+            office::Desktop().Open(pdf);
+            return m_lastError = 0;
+        }
+    }
+    QFile::remove(part);
+    qCWarning(lcCalc) << "the PDF of" << protocol << "could not be written to" << pdf;
+    m_detail = QStringLiteral(" ") + pdf;
+    const QString why = platform::FileErrorText(platform::WhyNotWritable(target.absolutePath()));
+    if (!why.isEmpty()) m_detail += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
+    return fail(-19);
 }
 
 } // namespace reports

@@ -1,8 +1,11 @@
 // Carries out a ReplaceJob on a spreadsheet: copies the template to the output file, opens the copy
 // in the program's private LibreOffice Calc, hides sheets, fills the point table, renames sheets
-// and replaces placeholders, stores the result in the template's format and beside it as PDF,
-// closes it, and hands the stored file to the user's desktop. The whole run is bounded by the
-// office's fill limit.
+// and replaces placeholders (in the cells and in the page footers), fits the rows to their texts,
+// stores the result in the template's format, closes it, and hands the stored file to the user's
+// desktop. The whole run is bounded by the office's fill limit.
+//
+// The PDF is made later, on request, from the protocol as the user left it after checking and
+// editing it (ExportPdf): a PDF made with the protocol could disagree with the protocol issued.
 #pragma once
 
 #include "reports/replacejob.h"
@@ -20,8 +23,12 @@ public:
     /// within the fill limit, -19 when the filled protocol could not be stored. On failure nothing
     /// is left in the output's place and nothing is opened.
     int RunJob(const ReplaceJob& job);
-    /// The PDF written beside a protocol: the same name with the extension ".pdf".
-    static QString PdfPath(const QString& output);
+    /// Writes the visible sheets of the stored protocol `protocol`, as it is on disk now (also
+    /// while the user's own office has it open), to `pdf` (replaced when it exists; never left
+    /// half-written), within the office's export limit, and hands the PDF to the user's desktop.
+    /// 0, or the code of the step that failed: -1 no protocol named, -2 the office did not
+    /// answer, -5 the protocol cannot be opened, -19 the PDF cannot be written.
+    int ExportPdf(const QString& protocol, const QString& pdf);
     int LastError() const { return m_lastError; }
     /// What the user needs beside ErrorText for a file that could not be written: the file and
     /// why ("" for other failures).

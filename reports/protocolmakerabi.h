@@ -2,10 +2,14 @@
  * so that the program itself needs no LibreOffice libraries, and looks these functions up by name.
  *
  * Call order: ProtocolMakerAbi() first; the other functions only when it returns
- * PROTOCOL_MAKER_ABI. ProtocolOfficeSuites() starts nothing. ProtocolMake() drives the module's
- * own headless office (started on first use, kept for the next protocol) and returns when the
- * protocol is stored and handed to the desktop. ProtocolShutdown() ends that office; the program's
- * close sequence calls it. The module is never unloaded (the UNO runtime cannot be).
+ * PROTOCOL_MAKER_ABI. ProtocolOfficeSuites() starts nothing. ProtocolWarmUp() brings the module's
+ * own headless office up a step at a time without making the caller wait (the program calls it
+ * from a timer once protocols are in sight, so that the first protocol finds the office ready).
+ * ProtocolMake() drives that office (started on first use if it is not up yet, kept for the next
+ * protocol) and returns when the protocol is stored and handed to the desktop. ProtocolExportPdf()
+ * writes a stored protocol, as it is on disk, as PDF and hands the PDF to the desktop.
+ * ProtocolShutdown() ends the office; the program's close sequence calls it. The module is never
+ * unloaded (the UNO runtime cannot be).
  *
  * Memory: the program owns everything it passes; the module keeps nothing after a call returns.
  * ProtocolMake() works on the program's own protocol record and results list (by pointer), never
@@ -62,6 +66,16 @@ typedef struct ProtocolMakeRequest {
     int32_t outputPathSize;
 } ProtocolMakeRequest;
 
+typedef struct ProtocolPdfRequest {
+    int32_t size;             /* sizeof(ProtocolPdfRequest) */
+    const char* protocolPath; /* the stored protocol, as the user left it */
+    const char* pdfPath;      /* the PDF to write (replaced when it exists) */
+    void* context;
+    void (*message)(void* context, int32_t kind, const char* caption, const char* text);
+    /* Hands the PDF to the desktop; NULL: the module's own opener (xdg-open). */
+    void (*open)(void* context, const char* path);
+} ProtocolPdfRequest;
+
 /* PROTOCOL_MAKER_ABI of the module. */
 typedef int32_t (*ProtocolMakerAbiFn)(void);
 /* Which suites can fill protocols here (PROTOCOL_SUITE_* bits). */
@@ -70,6 +84,12 @@ typedef int32_t (*ProtocolOfficeSuitesFn)(void);
  * to report, or the run's error code (already shown through request->message);
  * PROTOCOL_MAKE_BAD_REQUEST for a request it cannot take (NULL pointers, a size it does not know). */
 typedef int32_t (*ProtocolMakeFn)(void* data, void* results, const ProtocolMakeRequest* request);
+/* One step of bringing the office up, never waiting for it: 1 ready, 0 coming up (call again
+ * later), -1 it cannot (not installed, or it did not come up; ProtocolMake() tries afresh). */
+typedef int32_t (*ProtocolWarmUpFn)(void);
+/* 0, or the run's error code (already shown through request->message);
+ * PROTOCOL_MAKE_BAD_REQUEST for a request it cannot take. */
+typedef int32_t (*ProtocolExportPdfFn)(const ProtocolPdfRequest* request);
 /* Ends the module's office, if one runs. */
 typedef void (*ProtocolShutdownFn)(void);
 
@@ -88,6 +108,7 @@ static_assert(offsetof(reports::ProtocolData, points) == 1568,
 static_assert(sizeof(verification::ResultList) == 8 + 200 * 68,
               "ResultList changed: bump PROTOCOL_MAKER_ABI");
 static_assert(sizeof(ProtocolMakeRequest) == 112, "ProtocolMakeRequest changed: bump PROTOCOL_MAKER_ABI");
+static_assert(sizeof(ProtocolPdfRequest) == 48, "ProtocolPdfRequest changed: bump PROTOCOL_MAKER_ABI");
 #endif
 
 #endif

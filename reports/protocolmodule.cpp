@@ -4,6 +4,7 @@
 #include "reports/protocolmakerabi.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -64,6 +65,8 @@ ProtocolMakerModule::State ProtocolMakerModule::Load()
         m_suites = resolve("ProtocolOfficeSuites");
         m_make = resolve("ProtocolMake");
         m_shutdown = resolve("ProtocolShutdown");
+        m_warmUp = resolve("ProtocolWarmUp");
+        m_exportPdf = resolve("ProtocolExportPdf");
         if (!missing.isEmpty()) {
             m_state = State::SymbolMissing;
             m_reason = QStringLiteral("functions missing: ") + missing.join(QStringLiteral(", "));
@@ -77,7 +80,7 @@ ProtocolMakerModule::State ProtocolMakerModule::Load()
         m_reason = m_lib.Error();
     }
     if (m_state != State::Loaded) {
-        m_suites = m_make = m_shutdown = nullptr;
+        m_suites = m_make = m_shutdown = m_warmUp = m_exportPdf = nullptr;
         qCWarning(lcMaker).noquote() << "the protocol maker" << m_lib.Path() << "is not usable:" << m_reason;
     }
     return m_state;
@@ -127,9 +130,45 @@ int ProtocolMakerModule::Make(ProtocolData& data, verification::ResultList& resu
     return result;
 }
 
+int ProtocolMakerModule::WarmUp()
+{
+    if (Load() != State::Loaded) return -1;
+    return reinterpret_cast<ProtocolWarmUpFn>(m_warmUp)();
+}
+
+int ProtocolMakerModule::ExportPdf(const QString& protocol, const QString& pdf,
+                                   const std::function<void(const QString&)>& open)
+{
+    if (Load() != State::Loaded) return kMakerUnusable;
+    const QByteArray in = protocol.toUtf8(), out = pdf.toUtf8();
+    ProtocolPdfRequest q{};
+    q.size = sizeof q;
+    q.protocolPath = in.constData();
+    q.pdfPath = out.constData();
+    q.context = const_cast<std::function<void(const QString&)>*>(&open);
+    q.message = &ShowMessage;
+    q.open = open ? &OpenFile : nullptr;
+    return reinterpret_cast<ProtocolExportPdfFn>(m_exportPdf)(&q);
+}
+
 void ProtocolMakerModule::Shutdown()
 {
     if (m_state == State::Loaded) reinterpret_cast<ProtocolShutdownFn>(m_shutdown)();
+}
+
+QString ProtocolPdfPath(const QString& protocol, bool calibration, const QString& number, const QDateTime& made)
+{
+    QString n = number.trimmed();
+    for (QChar& c : n)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
+    const QString base = (calibration ? QStringLiteral("Протокол калибровки") : QStringLiteral("Протокол поверки")) +
+                         (n.isEmpty() ? QString() : QStringLiteral(" №") + n) + QLatin1Char(' ') +
+                         made.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString dir = QFileInfo(protocol).absolutePath() + QLatin1Char('/');
+    QString path = dir + base + QStringLiteral(".pdf");
+    for (int i = 2; QFileInfo::exists(path); ++i)
+        path = dir + base + QStringLiteral(" (%1).pdf").arg(i);
+    return path;
 }
 
 ProtocolMakerModule& ProtocolMaker()

@@ -7,6 +7,7 @@
 #include "platform/library.h"
 #include "reports/protocoldata.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,15 @@ public:
     /// else what the maker returned (0, -1 nothing to report, or the run's code).
     int Make(ProtocolData& data, verification::ResultList& results, const Request& request,
              QString* outputPath = nullptr);
+    /// One step of bringing the module's office up without waiting for it (call it from a timer):
+    /// 1 ready, 0 coming up, -1 it cannot (or the module is not usable). Starts nothing where no
+    /// office is installed.
+    int WarmUp();
+    /// Writes the stored protocol `protocol`, as it is on disk now, as the PDF `pdf` and hands it
+    /// to `open` (empty: the module's own opener); failures go to the program's message service.
+    /// kMakerUnusable when the module is not usable (nothing shown), else 0 or the run's code.
+    int ExportPdf(const QString& protocol, const QString& pdf,
+                  const std::function<void(const QString&)>& open = {});
     /// Ends the module's office, when the module was loaded.
     void Shutdown();
 
@@ -70,7 +80,15 @@ private:
     void* m_suites = nullptr;
     void* m_make = nullptr;
     void* m_shutdown = nullptr;
+    void* m_warmUp = nullptr;
+    void* m_exportPdf = nullptr;
 };
+
+/// Where the PDF of a protocol goes: beside the protocol, named by the kind of protocol, its number
+/// and the time it is made, "Протокол поверки №123 2026-12-13 10-41-07.pdf" (characters a file
+/// name cannot carry become '_'; without a number "Протокол поверки 2026-12-13 10-41-07.pdf"; a
+/// name taken in the same second gets " (2)", " (3)" ...).
+QString ProtocolPdfPath(const QString& protocol, bool calibration, const QString& number, const QDateTime& made);
 
 /// The program's module.
 ProtocolMakerModule& ProtocolMaker();

@@ -8,7 +8,7 @@ PACKAGES=(
   libudev-dev libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus xvfb
-  libreoffice-calc libreoffice-dev
+  libreoffice-calc libreoffice-dev poppler-utils
   dpkg-dev file lintian desktop-file-utils appstream
 )
 

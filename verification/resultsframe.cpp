@@ -1,6 +1,7 @@
 #include "verification/resultsframe.h"
 
 #include "link/pagehost.h"
+#include "platform/cp1251.h"
 #include "platform/filewrite.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -219,6 +221,9 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
 
     ToExcell = Button(this, "ToExcell", "в Excell");
     right->addWidget(ToExcell);
+    ToPdf = Button(this, "ToPdf", "PDF из протокола");
+    ToPdf->setToolTip(QStringLiteral("PDF из последнего протокола в том виде, в каком он сохранён сейчас"));
+    right->addWidget(ToPdf);
     Label_wait = Caption(this, "Label_wait", "Создание протокола ...");
     QFont bold = Label_wait->font();
     bold.setBold(true);
@@ -238,6 +243,7 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     connect(BitBtnClear, &QPushButton::clicked, this, [this] { BitBtnClearClick(); });
     connect(btn_SetDirTemplates, &QPushButton::clicked, this, [this] { btn_SetDirTemplatesClick(); });
     connect(ToExcell, &QPushButton::clicked, this, [this] { ToExcellClick(); });
+    connect(ToPdf, &QPushButton::clicked, this, [this] { ToPdfClick(); });
     connect(lv_Results->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (lv_Results->selectionModel()->hasSelection()) Btn_RemoveLine->setEnabled(true);
     });
@@ -249,6 +255,7 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     UpdateInspection();
     ApplySuites();
     RefreshResults();
+    UpdatePdfButton();
     Btn_RemoveLine->setEnabled(false);
     SetResultsObserver([this](const ResultList& list) { ListChanged(list); });
 }
@@ -262,6 +269,7 @@ void TFrame_Chk_result::ListChanged(const ResultList& list)
 {
     if (&list != &m_results) return; // another list (an archive preview, a test's own)
     RefreshResults();
+    if (m_results.count > 0) WarmUpOffice(); // a protocol is in sight
     Q_EMIT resultsChanged();
     if (!m_journalActive) return;
     int error = 0;
@@ -281,6 +289,7 @@ int TFrame_Chk_result::AddResultRow(const ResultRow& row)
 {
     const int r = AppendRow(m_results, row);
     RefreshResults();
+    if (m_results.count > 0) WarmUpOffice();
     return r;
 }
 
@@ -457,10 +466,76 @@ void TFrame_Chk_result::ToExcellClick()
     Label_wait->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_lastPath.clear();
+    m_lastCalibration = m_data.isCalibration != 0;
+    m_lastNumber = platform::GetText(m_data.protocolNumber);
     m_lastResult = m_maker->Make(m_data, m_results, q, &m_lastPath);
+    if (m_lastResult != 0) m_lastPath.clear(); // nothing was stored
     m_making = false;
     Label_wait->hide();
     ToExcell->setEnabled(m_results.count > 0);
+    UpdatePdfButton();
+}
+
+void TFrame_Chk_result::UpdatePdfButton()
+{
+    ToPdf->setEnabled(!m_making && !m_lastPath.isEmpty());
+}
+
+void TFrame_Chk_result::ToPdfClick()
+{
+    if (m_making || m_lastPath.isEmpty()) return;
+    m_lastPdf.clear();
+    if (!QFileInfo(m_lastPath).isFile()) {
+        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка создания PDF"),
+                                  QStringLiteral("Файл протокола не найден:\n %1").arg(m_lastPath));
+        return;
+    }
+    const QString pdf =
+        reports::ProtocolPdfPath(m_lastPath, m_lastCalibration, m_lastNumber, QDateTime::currentDateTime());
+    devlink::IPageHost* host = m_host;
+    m_making = true;
+    ToExcell->setEnabled(false);
+    UpdatePdfButton();
+    const QString waiting = Label_wait->text();
+    Label_wait->setText(QStringLiteral("Создание PDF ..."));
+    Label_wait->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int result = m_maker->ExportPdf(m_lastPath, pdf, [host](const QString& path) {
+        host->OpenThroughDesktop(path);
+    });
+    m_making = false;
+    Label_wait->hide();
+    Label_wait->setText(waiting);
+    ToExcell->setEnabled(m_results.count > 0);
+    UpdatePdfButton();
+    if (result == reports::kMakerUnusable) {
+        platform::ErrorMessageFmt(18, QString::fromLatin1(reports::kProtocolMakerFile));
+        return;
+    }
+    if (result != 0) return; // the module has said why
+    m_lastPdf = pdf;
+    platform::Messages().Show(platform::MessageService::Kind::Information, QStringLiteral("PDF из протокола"),
+                              QStringLiteral("Протокол сохранён в PDF:\n %1").arg(pdf));
+}
+
+void TFrame_Chk_result::WarmUpOffice()
+{
+    if (m_warmTimer) return;
+    if (!m_detected) DetectOfficeSuites();
+    if (!m_libreOffice) return; // no office here: nothing is started
+    m_warmTimer = new QTimer(this);
+    m_warmTimer->setInterval(100);
+    connect(m_warmTimer, &QTimer::timeout, this, [this] {
+        if (m_making) return; // the run brings it up itself
+        if (m_maker->WarmUp() != 0) m_warmTimer->stop(); // ready, or it cannot be
+    });
+    m_warmTimer->start();
+}
+
+void TFrame_Chk_result::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    WarmUpOffice();
 }
 
 void TFrame_Chk_result::RecoverJournal()

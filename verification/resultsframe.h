@@ -1,7 +1,11 @@
 // The results page of the verification task: the list of measured points that go into the
 // protocol (a table with the verdict colours and the test uncertainty ratio), row removal, the
 // visual and functional inspection, the protocol template and office choice, and the protocol
-// itself, made by the protocol maker module (reports/protocolmodule.h).
+// itself, made by the protocol maker module (reports/protocolmodule.h), and its PDF, made on request
+// from the protocol as the user left it after checking it.
+//
+// The module's office is brought up in the background once protocols are in sight (the page is
+// first shown, or the first point is added), so that the first protocol does not wait for it.
 //
 // The page follows the results list through its observer: every change, whoever makes it (the
 // procedure, the archive page, this page), refreshes the table, rewrites the crash journal and
@@ -92,6 +96,14 @@ public:
     void btn_SetDirTemplatesClick();
     void pn_TemplExploreClick();
     void ToExcellClick();
+    /// "PDF из протокола": the last protocol made here, as it is on disk now, as PDF beside it
+    /// (reports::ProtocolPdfPath), opened through the desktop; the user is told where it went.
+    void ToPdfClick();
+    /// Brings the module's office up in the background (timer steps, never waiting for it); does
+    /// nothing where no office can fill protocols, or once it was begun.
+    void WarmUpOffice();
+    /// Whether WarmUpOffice() has begun (tests).
+    bool WarmUpBegun() const { return m_warmTimer != nullptr; }
     /// Debug mode: four synthetic rows to try a protocol without a device.
     void DebugFill();
 
@@ -103,6 +115,8 @@ public:
     /// The result and output of the last protocol (tests).
     int LastProtocolResult() const { return m_lastResult; }
     const QString& LastProtocolPath() const { return m_lastPath; }
+    /// The PDF written by the last ToPdfClick ("" when none was).
+    const QString& LastPdfPath() const { return m_lastPdf; }
     TResultsModel* Model() const { return m_model; }
 
     QTableView* lv_Results;
@@ -120,16 +134,19 @@ public:
     QComboBox* amp_D1_CHECK_EL;
     QComboBox* amp_D1_CHECK_R;
     QPushButton* ToExcell;
+    QPushButton* ToPdf;
     QLabel* Label_wait;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void ListChanged(const ResultList& list);
     void ApplySuites();
     void JournalFailed(int error);
+    void UpdatePdfButton();
 
     devlink::IPageHost* m_host;
     reports::ProtocolData& m_data;
@@ -147,6 +164,11 @@ private:
     bool m_applyingSuites = false;
     int m_lastResult = 0;
     QString m_lastPath;
+    // what the last protocol was made as: its PDF is named by them
+    bool m_lastCalibration = false;
+    QString m_lastNumber;
+    QString m_lastPdf;
+    QTimer* m_warmTimer = nullptr;
 };
 
 } // namespace verification

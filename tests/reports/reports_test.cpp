@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
+#include "reports/protocolmodule.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/small_disk.h"
 
@@ -15,7 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -344,6 +349,11 @@ protected:
             {"amp_CD_ADDRESS", "г. Город"},
             {"amp_D1_SH_NUM", "П-17"},
             {"amp_CD_VRCOEFF", "1"},
+            // placeholders the protocol maker may not fill itself yet (its own test checks it does)
+            {"amp_VR_D1_COEF_LINE", "Допустимая погрешность умножена на коэффициент 1."},
+            {"amp_VR_D1_K", "k = 2, P ≈ 95 %"},
+            {"amp_D1_INPUT_UNITS", "мА"},
+            {"amp_D1_PASS_I", "соответствует"},
         };
         for (const auto& [n, t] : fields)
             amp.push_back({QString::fromUtf8(n), QString::fromUtf8(t)});
@@ -376,7 +386,7 @@ protected:
 
 } // namespace
 
-TEST_F(Protocols, EveryShippedTemplateFilledStoredWithItsPdfAndHandedToTheDesktop)
+TEST_F(Protocols, EveryShippedTemplateFilledStoredAndHandedToTheDesktop)
 {
     for (const QString& t : {kPressure, kTemperature, kSecondary}) {
         QTemporaryDir out;
@@ -384,12 +394,9 @@ TEST_F(Protocols, EveryShippedTemplateFilledStoredWithItsPdfAndHandedToTheDeskto
         ASSERT_EQ(Make(t, out.path()), 0)
             << t.toStdString() << messages.Texts().join(QLatin1Char(';')).toStdString();
         EXPECT_EQ(output, out.filePath(QStringLiteral("Протокол поверки №12_3 .xls")));
-        // stored, closed, and opened by the user's own office; the PDF beside it
+        // stored, closed, and opened by the user's own office; no PDF until the user asks for one
         EXPECT_EQ(desktop.Opened(), QStringList{output});
-        QFile pdf(OOCalcAuto::PdfPath(output));
-        EXPECT_EQ(pdf.fileName(), out.filePath(QStringLiteral("Протокол поверки №12_3 .pdf")));
-        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << t.toStdString();
-        EXPECT_TRUE(pdf.read(5) == "%PDF-") << t.toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QFileInfo(output).fileName()});
         office::Document doc;
         ASSERT_TRUE(doc.Open(output)) << output.toStdString();
         ASSERT_EQ(doc.SheetCount(), 3);
@@ -469,7 +476,6 @@ TEST_F(Protocols, TwoHundredPointsTakeTheDataRowStyleAndTheirNumbers)
         }
     }
     EXPECT_TRUE(doc.CellText(0, c, first + 200).isEmpty());
-    EXPECT_TRUE(QFileInfo(OOCalcAuto::PdfPath(output)).size() > 0);
 }
 
 TEST_F(Protocols, CalibrationTemplatesHoldNoVerificationWords)
@@ -664,4 +670,196 @@ TEST_F(Protocols, NothingToReportAndNoExcel)
     EXPECT_FALSE(QFileInfo::exists(maker.OutputPath()));
     EXPECT_FALSE(DetectOfficeSuites().excel);
     EXPECT_TRUE(DetectOfficeSuites().libreOffice);
+}
+
+namespace {
+
+// The output of a poppler tool ("" when it cannot be run).
+QString Tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Collapsed(const QString& s)
+{
+    return s.simplified();
+}
+
+} // namespace
+
+// Every shipped template, filled by the protocol maker and made into a PDF from the stored file:
+// A4 pages, each sheet's rows whole on one page with every cell's text (nothing cut at the page's
+// edge or covered by a neighbour), a two-line address with both lines, and the footer naming the
+// protocol and counting the pages.
+TEST_F(Protocols, EveryShippedTemplatePrintsWholeOnA4WithItsFooter)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    for (const QString& t :
+         {kPressure, kTemperature, kSecondary, kPressureCalibration, kTemperatureCalibration, kSecondaryCalibration}) {
+        SCOPED_TRACE(t.toStdString());
+        QTemporaryDir out;
+        out.setAutoRemove(qEnvironmentVariableIsEmpty("LORIK_KEEP_PDF"));
+        data.isCalibration = t.contains(QStringLiteral("калибровки")) ? 1 : 0;
+        Points(12);
+        std::vector<AmpField> amp = Amp();
+        for (AmpField& f : amp)
+            if (f.name == QStringLiteral("amp_CD_ADDRESS"))
+                f.text = QStringLiteral("123456, г. Город, ул. Метрологическая, д. 1,\nкорпус 2, лаборатория 15");
+        TExcel_BCB maker(data, results, job, out.path());
+        ASSERT_EQ(maker.MakeProtocol(kTemplates, t, false, amp), 0) << messages.Texts().join(QLatin1Char(';')).toStdString();
+        const QString protocol = maker.OutputPath();
+        const QString pdf = out.filePath(QStringLiteral("протокол.pdf"));
+        OOCalcAuto calc(false);
+        ASSERT_EQ(calc.ExportPdf(protocol, pdf), 0);
+        EXPECT_TRUE(desktop.Opened().contains(pdf));
+
+        const QString info = Tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                              QStringLiteral("-l"), QStringLiteral("99"), pdf});
+        const QRegularExpressionMatch pagesMatch = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        ASSERT_TRUE(pagesMatch.hasMatch()) << info.toStdString();
+        const int pages = pagesMatch.captured(1).toInt();
+        EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("Page\\s+\\d+ size: .*\\(A4\\)"))), pages)
+            << info.toStdString();
+        QStringList pageTexts;
+        for (int i = 1; i <= pages; ++i) {
+            const QString n = QString::number(i);
+            const QString text = Tool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                       pdf, QStringLiteral("-")});
+            EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %2").arg(i).arg(pages))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("№ П-17"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1Char('&'))) << text.toStdString();
+            pageTexts << Collapsed(text);
+        }
+
+        office::Document doc;
+        ASSERT_TRUE(doc.OpenReadOnly(protocol));
+        int cells = 0;
+        for (int s = 0; s < doc.SheetCount(); ++s) {
+            if (!doc.SheetVisible(s)) continue;
+            const std::vector<QStringList> area = doc.UsedArea(s);
+            for (size_t r = 0; r < area.size(); ++r) {
+                // a wrapped cell (the table) may break between its words; any other keeps its lines
+                std::vector<std::pair<QString, QStringList>> row; // cell text and what must be seen
+                for (int c = 0; c < area[r].size(); ++c) {
+                    const QString text = area[r][c];
+                    if (text.trimmed().isEmpty()) continue;
+                    row.emplace_back(text, doc.FormatOf(s, c, int(r)).wrapped
+                                               ? text.split(QRegularExpression(QStringLiteral("\\s+")),
+                                                            Qt::SkipEmptyParts)
+                                               : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+                }
+                if (row.empty()) continue;
+                cells += int(row.size());
+                auto missing = [&](int p) {
+                    QStringList out;
+                    for (const auto& [text, parts] : row)
+                        for (const QString& part : parts)
+                            if (!pageTexts[p].contains(Collapsed(part))) out << text;
+                    return out;
+                };
+                QStringList best = missing(0);
+                for (int p = 1; p < pages && !best.isEmpty(); ++p)
+                    if (const QStringList m = missing(p); m.size() < best.size()) best = m;
+                EXPECT_TRUE(best.isEmpty()) << "sheet " << s << " row " << r + 1 << ": not whole on one page: \""
+                                            << best.join(QStringLiteral("\", \"")).toStdString() << '"';
+            }
+        }
+        EXPECT_GT(cells, 100);
+        doc.Close();
+    }
+}
+
+// "PDF из протокола": the PDF is made from the protocol as the user left it (edited, and still
+// open in their own office), under the name of its number and time; a protocol that is gone or a
+// folder that cannot be written is an error with the file named.
+TEST_F(Protocols, PdfIsMadeFromTheProtocolAsItIsNow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    ASSERT_EQ(Make(kPressure, reports.path()), 0);
+    {
+        office::Document doc;
+        ASSERT_TRUE(doc.Open(output));
+        for (int sheet : {0, 1}) { // the protocol and the certificate
+            int c = 0, r = 0;
+            ASSERT_TRUE(FindExact(doc, sheet, QStringLiteral("Иванов И.И."), &c, &r));
+            ASSERT_TRUE(doc.SetText(sheet, c, r, QStringLiteral("Сидоров С.С.")));
+        }
+        ASSERT_TRUE(doc.Store());
+    }
+    // the user's own office holds it open for editing
+    const QFileInfo fi(output);
+    QFile lock(fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() + QLatin1Char('#'));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("Пользователь,user,host,13.12.2026 10:41,file:///home/user/.config/libreoffice/4;");
+    lock.close();
+
+    const QString pdf = ProtocolPdfPath(output, false, QStringLiteral("П-17"),
+                                        QDateTime(QDate(2026, 12, 13), QTime(10, 41, 7)));
+    EXPECT_EQ(pdf, reports.filePath(QStringLiteral("Протокол поверки №П-17 2026-12-13 10-41-07.pdf")));
+    OOCalcAuto calc(false);
+    ASSERT_EQ(calc.ExportPdf(output, pdf), 0);
+    EXPECT_TRUE(lock.exists()); // the user's lock stays
+    const QString text = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Сидоров С.С."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Иванов И.И.")));
+    EXPECT_EQ(desktop.Opened().last(), pdf);
+    EXPECT_FALSE(QFileInfo::exists(fi.absolutePath() + QStringLiteral("/.") + QFileInfo(pdf).fileName() +
+                                   QStringLiteral(".part")));
+
+    EXPECT_EQ(calc.ExportPdf(reports.filePath(QStringLiteral("нет такого.xls")), pdf), -5);
+    EXPECT_EQ(OOCalcAuto::ErrorText(-5) + calc.LastErrorDetail(),
+              QStringLiteral("Невозможно открыть файл ") + reports.filePath(QStringLiteral("нет такого.xls")));
+    EXPECT_EQ(calc.ExportPdf(output, QStringLiteral("/proc/нельзя/протокол.pdf")), -19);
+    EXPECT_TRUE(calc.LastErrorDetail().startsWith(QStringLiteral(" /proc/нельзя/протокол.pdf")));
+}
+
+TEST(ProtocolPdf, NameCarriesKindNumberAndTime)
+{
+    QTemporaryDir dir;
+    const QString protocol = dir.filePath(QStringLiteral("Протокол поверки №12_3 .xls"));
+    const QDateTime at(QDate(2026, 12, 13), QTime(9, 5, 3));
+    const struct {
+        bool calibration;
+        const char* number;
+        const char* name;
+    } cases[] = {
+        {false, "123", "Протокол поверки №123 2026-12-13 09-05-03.pdf"},
+        {true, " 45/2026 ", "Протокол калибровки №45_2026 2026-12-13 09-05-03.pdf"},
+        {false, "a:b*c?\"d<e>f|g\\h", "Протокол поверки №a_b_c__d_e_f_g_h 2026-12-13 09-05-03.pdf"},
+        {false, "", "Протокол поверки 2026-12-13 09-05-03.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProtocolPdfPath(protocol, c.calibration, QString::fromUtf8(c.number), at),
+                  dir.filePath(QString::fromUtf8(c.name)));
+    // made twice in one second: the first is kept
+    QFile(dir.filePath(QString::fromUtf8(cases[0].name))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ProtocolPdfPath(protocol, false, QStringLiteral("123"), at),
+              dir.filePath(QStringLiteral("Протокол поверки №123 2026-12-13 09-05-03 (2).pdf")));
+}
+
+// The office brought up a step at a time (the results page's timer) is the one the next protocol
+// finds: ready within the connect limit, and Start() reuses it without starting another.
+TEST_F(Protocols, WarmUpBringsUpTheOfficeTheNextRunUses)
+{
+    office::ShutdownOffice();
+    office::Session& session = office::Session::Shared();
+    QElapsedTimer clock;
+    clock.start();
+    int state = 0;
+    while ((state = session.WarmUp()) == 0 && clock.elapsed() < session.Limits().connectMs)
+        QThread::msleep(100);
+    ASSERT_EQ(state, 1);
+    const int pid = session.Pid();
+    EXPECT_TRUE(session.Running());
+    EXPECT_EQ(session.WarmUp(), 1);
+    ASSERT_EQ(session.Start(), office::StartOk);
+    EXPECT_EQ(session.Pid(), pid);
+    EXPECT_EQ(session.LastStartMs(), 0);
+    EXPECT_EQ(Make(kPressure, reports.path()), 0);
 }

@@ -426,6 +426,7 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
     data.device.signalLow = 4;
     data.device.signalHigh = 20;
     platform::SetText(data.device.serial, QStringLiteral("77/1"));
+    platform::SetText(data.protocolNumber, QStringLiteral("П-77"));
     Rows({Row(2.5f, 0.01f, 0.25f, 1), Row(250, 0.02f, 0.25f, 1), Row(500, 0.03f, 0.25f, 1)});
     // an empty template name takes the kind's shipped template
     frame->ToExcellClick();
@@ -434,8 +435,20 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
     const QString out = dir.filePath(QStringLiteral("reports/Протокол поверки №77_1 .xls"));
     EXPECT_EQ(frame->LastProtocolPath(), out);
     EXPECT_TRUE(QFileInfo(out).size() > 0);
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("reports/Протокол поверки №77_1 .pdf"))).size() > 0);
     EXPECT_EQ(host.opened, QStringList{out}); // handed to the desktop through the page host
+    // no PDF until the user, having checked the protocol, asks for one; then it is made from the
+    // stored protocol, named by its number and time, opened and its place told
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("reports"))).entryList({QStringLiteral("*.pdf")}).isEmpty());
+    ASSERT_TRUE(frame->ToPdf->isEnabled());
+    frame->ToPdfClick();
+    const QString pdf = frame->LastPdfPath();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0) << messages.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Протокол поверки №П-77 ")));
+    EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(out).absolutePath());
+    EXPECT_EQ(host.opened, (QStringList{out, pdf}));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Протокол сохранён в PDF:\n %1").arg(pdf)});
+    messages.Clear();
+    host.opened = QStringList{out};
     // the module worked on the program's record
     EXPECT_EQ(data.pointCount, 3);
     EXPECT_EQ(data.device.used, 1);
