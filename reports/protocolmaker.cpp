@@ -73,7 +73,7 @@ QString TExcel_BCB::DecisionRuleText(const ProtocolData& d)
 
 QString TExcel_BCB::CoverageText()
 {
-    return QStringLiteral("k = 2 (P ≈ 95 %)");
+    return QStringLiteral("k = 2, P ≈ 95 %");
 }
 
 QString TExcel_BCB::CoefficientLine(const ProtocolData& d, const verification::ResultList* rows)

@@ -279,6 +279,7 @@ void TForm_Main::BuildPages()
                       [result](bool on) { result->SetVerification(on); }});
     // a list restored at start or changed on the results page: the results tab's count follows
     connect(result, &verification::TFrame_Chk_result::resultsChanged, chk, &verification::TFrame_Chk::ResultsChanged);
+    connect(result, &verification::TFrame_Chk_result::restored, chk, &verification::TFrame_Chk::RecordRestored);
     AddPage<device::TFrameArchive>(this, m_pages, "Archive", "  Архив   ", "FrameArchive1");
 }
 

@@ -581,6 +581,7 @@ void TFrame_Chk::cb_TypePovChange()
     }
     RefreshUnitLabels();
     if (kind == KindTemperature) TemperatureSensorChanged();
+    if (m_hooks.refresh) m_hooks.refresh(); // the results page shows the kind's inspections
 }
 
 void TFrame_Chk::rb_IsPovClick()
@@ -784,6 +785,24 @@ void TFrame_Chk::ShowPoint()
     if (m_run->ToleranceFromClass()) SetToleranceText(sensors::FixedText(p.tolerance, std::max(n, 2)));
     lb_Err_meas->setText(sensors::FixedText(p.error, n));
     SetColour(lb_Err_meas, p.pass ? kPassColour : kFailColour);
+    RefreshAddButton();
+}
+
+void TFrame_Chk::RecordRestored()
+{
+    const reports::ProtocolData& d = m_run->Data();
+    const int kind = std::clamp(int(d.verificationType), 0, 2);
+    const int rule = std::clamp(int(d.decisionRule), 0, 1);
+    const bool calibration = d.isCalibration != 0, periodic = d.isPeriodic != 0;
+    if (cb_TypePov->currentIndex() != kind) cb_TypePov->setCurrentIndex(kind); // its handler follows
+    if (cb_DecisionRule->currentIndex() != rule) cb_DecisionRule->setCurrentIndex(rule);
+    if (rb_IsCalibr->isChecked() != calibration) {
+        (calibration ? rb_IsCalibr : rb_IsPov)->setChecked(true);
+        rb_IsPovClick();
+    }
+    // the record says primary or periodic already; the inspections recorded stay as they are
+    (periodic ? rb_IsPeriodic : rb_Is_NOT_Periodic)->setChecked(true);
+    pn_PovType->setVisible(!calibration);
     RefreshAddButton();
 }
 

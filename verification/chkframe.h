@@ -68,6 +68,9 @@ public:
     /// The results changed (a row added or removed anywhere): "Добавить в протокол" and the
     /// results tab's count follow.
     void ResultsChanged();
+    /// A restored list: the page's choices (kind, decision rule, verification or calibration,
+    /// primary or periodic) show the record's again, so new points are judged as the page says.
+    void RecordRestored();
 
     /// The control handlers.
     void cb_TypePovChange();

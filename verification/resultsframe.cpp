@@ -303,6 +303,18 @@ void TFrame_Chk_result::RefreshResults()
     ToExcell->setEnabled(any && !m_making);
     BitBtnClear->setEnabled(any);
     if (!any) Btn_RemoveLine->setEnabled(false);
+    // the inspections the kind's protocol prints, and only those, decide the device's verdict
+    const bool pressure = ListKind() == 0;
+    for (const char* name : {"lab_D1_CHECK_THT", "lab_D1_CHECK_EL"})
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(name))) l->setVisible(pressure);
+    amp_D1_CHECK_THT->setVisible(pressure);
+    amp_D1_CHECK_EL->setVisible(pressure);
+    UpdateInspection();
+}
+
+int TFrame_Chk_result::ListKind() const
+{
+    return m_results.count > 0 && m_results.rows[0].kind >= 0 ? m_results.rows[0].kind : m_data.verificationType;
 }
 
 void TFrame_Chk_result::SetVerification(bool verification)
@@ -312,8 +324,11 @@ void TFrame_Chk_result::SetVerification(bool verification)
 
 void TFrame_Chk_result::UpdateInspection()
 {
-    const bool passed = ReadsConforms(amp_D1_CHECK_THT) && ReadsConforms(amp_D1_CHECK_USG) &&
-                        ReadsConforms(amp_D1_CHECK_R) && ReadsConforms(amp_D1_CHECK_EL);
+    // a pressure sensor's protocol prints four inspections; a temperature sensor's and a secondary
+    // instrument's the trial and the insulation resistance
+    const bool pressure = ListKind() == 0;
+    const bool passed = ReadsConforms(amp_D1_CHECK_USG) && ReadsConforms(amp_D1_CHECK_R) &&
+                        (!pressure || (ReadsConforms(amp_D1_CHECK_THT) && ReadsConforms(amp_D1_CHECK_EL)));
     m_data.inspectionPassed = passed ? 1 : 0;
 }
 
@@ -446,7 +461,7 @@ void TFrame_Chk_result::ToExcellClick()
     q.templateName = edTempl_Name->text();
     if (q.templateName.isEmpty()) { // the kind's own shipped template
         q.templateDir = m_host->TemplateDir();
-        q.templateName = ShippedTemplateName(m_data.verificationType, m_data.isCalibration != 0);
+        q.templateName = ShippedTemplateName(ListKind(), m_data.isCalibration != 0); // the rows' kind
     }
     q.reportsDir = m_host->DataDir() + QStringLiteral("/reports");
     q.useExcel = !cbTypeLibreOffice->isChecked();
@@ -580,6 +595,7 @@ void TFrame_Chk_result::RecoverJournal()
         m_journalActive = true;
         m_recovering = false;
         ListChanged(m_results); // journalled and saved as restored
+        Q_EMIT restored();
         return;
     }
     }

@@ -74,6 +74,8 @@ public:
     bool IsVerification() const { return m_verification; }
     /// inspectionPassed := 1 when the four inspection drop-downs read "соответствует", else 0.
     void UpdateInspection();
+    /// The kind of the points in the list (the kind they were taken under), else the page's.
+    int ListKind() const;
 
     /// Loads the protocol maker and asks it which office suites it can drive (no office starts).
     void DetectOfficeSuites();
@@ -86,6 +88,9 @@ public:
 Q_SIGNALS:
     /// The results list changed (a point added or removed, a restore, an archive transfer).
     void resultsChanged();
+    /// A list left by a run that did not end cleanly was restored, with the record's kind, rule and
+    /// calibration flag: the verification page shows them again.
+    void restored();
 
 public:
     const ResultJournal& Journal() const { return m_journal; }

@@ -184,13 +184,13 @@ TEST(ProtocolData, BoundedTextsVerdictAndRangeTexts)
         d.verificationType = kind;
         EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
                   QStringLiteral("простая приёмка (соответствует при |Δ| ≤ Δдоп); неопределённость U с "
-                                 "коэффициентом охвата k = 2 (P ≈ 95 %)"))
+                                 "коэффициентом охвата k = 2, P ≈ 95 %"))
             << kind;
     }
     d.decisionRule = 1;
     EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
               QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп); неопределённость U с "
-                             "коэффициентом охвата k = 2 (P ≈ 95 %)"));
+                             "коэффициентом охвата k = 2, P ≈ 95 %"));
     d.points[1].device[0].uncertainty = std::numeric_limits<float>::infinity();
     EXPECT_EQ(TExcel_BCB::DecisionRuleText(d),
               QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп)"));
@@ -349,11 +349,6 @@ protected:
             {"amp_CD_ADDRESS", "г. Город"},
             {"amp_D1_SH_NUM", "П-17"},
             {"amp_CD_VRCOEFF", "1"},
-            // placeholders the protocol maker may not fill itself yet (its own test checks it does)
-            {"amp_VR_D1_COEF_LINE", "Допустимая погрешность умножена на коэффициент 1."},
-            {"amp_VR_D1_K", "k = 2, P ≈ 95 %"},
-            {"amp_D1_INPUT_UNITS", "мА"},
-            {"amp_D1_PASS_I", "соответствует"},
         };
         for (const auto& [n, t] : fields)
             amp.push_back({QString::fromUtf8(n), QString::fromUtf8(t)});
@@ -413,6 +408,11 @@ TEST_F(Protocols, EveryShippedTemplateFilledStoredAndHandedToTheDesktop)
         EXPECT_TRUE(sheet.contains(QStringLiteral("пригодно к применению")));
         EXPECT_TRUE(sheet.contains(QStringLiteral("Иванов И.И.")));
         EXPECT_FALSE(sheet.contains(QStringLiteral("Неопределённость, %")));
+        // what the maker says of the points: U with its k, the coefficient only where it applies
+        EXPECT_TRUE(sheet.contains(QStringLiteral("Неопределённость U (k = 2, P ≈ 95 %)"))) << t.toStdString();
+        if (t == kPressure) { // (the other kinds' line is empty: the coefficient table above)
+            EXPECT_TRUE(sheet.contains(QStringLiteral("Допустимая погрешность умножена на коэффициент 1.")));
+        }
         // the point table: three rows in order, the marker row last, numbered
         int c = 0, r = 0;
         ASSERT_TRUE(doc.Find(0, QStringLiteral("2.50"), &c, &r));
@@ -567,6 +567,11 @@ TEST_F(Protocols, EachKindStatesTheTablesVerdictWithEachPointsToleranceAndRatio)
             << kind;
         EXPECT_EQ(doc.CellText(0, c + 7, r + 1), QStringLiteral("—")) << kind;
         EXPECT_EQ(doc.CellText(0, c + 7, r - 1), QStringLiteral("TUR")) << kind;
+        // each point's own verdict, the failed one said so
+        EXPECT_EQ(doc.CellText(0, c + 8, r - 1), QStringLiteral("Соответствие")) << kind;
+        EXPECT_EQ(doc.CellText(0, c + 8, r), QStringLiteral("соответствует")) << kind;
+        EXPECT_EQ(doc.CellText(0, c + 8, r + 1), QStringLiteral("соответствует")) << kind;
+        EXPECT_EQ(doc.CellText(0, c + 8, r + 2), QStringLiteral("не соответствует")) << kind;
     }
     // every point passed in the table: suitable, even with errors beyond the record's tolerance
     // and an unfilled coefficient

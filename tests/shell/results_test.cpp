@@ -6,6 +6,7 @@
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "tests/shell/shell_fixture.h"
+#include "verification/chkframe.h"
 #include "verification/resultjournal.h"
 #include "verification/resultsframe.h"
 #include "verification/resultsmodel.h"
@@ -51,6 +52,8 @@ TEST_F(ShellResults, AJournalLeftAtStartIsOfferedAndACleanCloseRetiresIt)
     verification::AppendRow(left, Row(20));
     reports::ProtocolData fields;
     fields.verificationType = 2;
+    fields.decisionRule = 1;
+    fields.isCalibration = 1;
     fields.device.permissibleError = 0.25f;
     ASSERT_TRUE(verification::ResultJournal(journal).Write(left, fields));
 
@@ -66,6 +69,13 @@ TEST_F(ShellResults, AJournalLeftAtStartIsOfferedAndACleanCloseRetiresIt)
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PageControl_Chk"));
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("   Результаты (2/200)   "));
+    // and shows what the restored points were judged by: new points are judged as the page says
+    auto* chk = w->findChild<verification::TFrame_Chk*>();
+    ASSERT_NE(chk, nullptr);
+    EXPECT_EQ(chk->cb_TypePov->currentIndex(), 2);
+    EXPECT_EQ(chk->cb_DecisionRule->currentIndex(), 1);
+    EXPECT_TRUE(chk->rb_IsCalibr->isChecked());
+    EXPECT_EQ(chk->Run().CurrentKind(), 2);
     // the restored list is journalled again and the project saved with it
     QFile::remove(DefaultProjectPath());
     QApplication::processEvents();

@@ -258,6 +258,31 @@ TEST_F(ResultsPage, TheInspectionIsJudgedOnEveryChange)
     EXPECT_EQ(data.inspectionPassed, 0);
 }
 
+TEST_F(ResultsPage, OnlyTheInspectionsTheKindsProtocolPrintsDecide)
+{
+    AllInspectionsPass();
+    Select(frame->amp_D1_CHECK_THT, 1); // the leak test fails
+    EXPECT_EQ(data.inspectionPassed, 0); // a pressure sensor's protocol prints it
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        data.verificationType = kind;
+        frame->RefreshResults();
+        EXPECT_EQ(data.inspectionPassed, 1); // not on the protocol, not in the verdict
+        EXPECT_FALSE(frame->amp_D1_CHECK_THT->isVisibleTo(frame));
+        EXPECT_FALSE(frame->amp_D1_CHECK_EL->isVisibleTo(frame));
+        EXPECT_TRUE(frame->amp_D1_CHECK_R->isVisibleTo(frame));
+        EXPECT_TRUE(frame->amp_D1_CHECK_USG->isVisibleTo(frame));
+    }
+    // points taken under the pressure kind: their protocol prints it, whatever the page is set to
+    ResultRow pressure = Row(1, 0, 1, 1);
+    pressure.kind = 0;
+    Rows({pressure});
+    frame->RefreshResults();
+    EXPECT_EQ(data.inspectionPassed, 0);
+    EXPECT_TRUE(frame->amp_D1_CHECK_THT->isVisibleTo(frame));
+    data.verificationType = 0;
+}
+
 TEST_F(ResultsPage, TemplateChoiceAndTheTemplateFolder)
 {
     QStringList opened;
