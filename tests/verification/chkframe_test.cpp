@@ -176,6 +176,7 @@ protected:
 
 TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
 {
+    const int refreshesBefore = refreshes; // (choosing the kind refreshed the results page too)
     // before any reading the class is judged at 0 °C
     EXPECT_EQ(page->ed_Err_ok->text(), QStringLiteral("0.15"));
     EXPECT_EQ(page->ed_DT_min->text(), QStringLiteral("-100"));
@@ -196,7 +197,7 @@ TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
         page->Btn_ToReportClick();
     }
     ASSERT_EQ(Results().count, 3);
-    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(refreshes - refreshesBefore, 3); // one refresh a point
     for (int i = 0; i < 3; ++i) {
         const ResultRow& r = Results().rows[i];
         SCOPED_TRACE(i);
