@@ -72,7 +72,11 @@ void SyncFolder(const QByteArray& folder)
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int* error)
 {
     if (path.isEmpty()) return Fail(error, ENOENT);
-    const QByteArray target = QFile::encodeName(path);
+    // a link is followed: the file it names is replaced, the link stays a link
+    QString real = path;
+    if (const QFileInfo link(path); link.isSymLink() && !link.canonicalFilePath().isEmpty())
+        real = link.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(real);
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash == 0 ? 1 : slash);
 

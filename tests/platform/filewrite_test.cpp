@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,18 @@ TEST(FileWrite, WhyInTheUsersWords)
     EXPECT_EQ(
         WriteFailureText(QStringLiteral("/d/lorikws.ini"), EROFS, QStringLiteral("Не удалось сохранить.")),
         QStringLiteral("Не удалось сохранить.\n /d/lorikws.ini\nПричина: диск доступен только для чтения."));
+}
+
+TEST(FileWrite, ALinkStaysALinkAndItsFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shared.aip")), link = dir.filePath(QStringLiteral("p1.aip"));
+    Put(file, "old");
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(WriteFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(file), QByteArray("new"));
+    EXPECT_EQ(Entries(dir.path()), (QStringList{QStringLiteral("p1.aip"), QStringLiteral("shared.aip")}));
 }
 
 TEST(FileWrite, OneMessagePerFileAndCauseUntilTheFileIsWritten)
