@@ -313,6 +313,7 @@ void TFrameEmulate::Stop()
     Frame_steps1->Stop();
     for (QLineEdit* e : {ETime, ECurrent, EStep})
         e->clear();
+    Label_RealEl_val->clear(); // the output goes to 0: no set signal to show
     if (Host()) {
         Host()->Session().ClearRelays();
         if (devlink::TInterface* link = Host()->Link(); link && Host()->IsConnected()) {

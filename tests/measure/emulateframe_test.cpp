@@ -128,6 +128,7 @@ TEST_F(Emulation, Pt100StartsInItsKindFirstAndStopWritesZeroFirst)
     ASSERT_GE(zero, 0);
     ASSERT_GE(off, 0);
     EXPECT_LT(zero, off);
+    EXPECT_TRUE(page->Label_RealEl_val->text().isEmpty()) << "the output is 0: no setpoint shown";
     EXPECT_EQ(page->ListModel()->Rows(), 1) << "the list survives the stop";
 
     const size_t stopped = Writes().size();
