@@ -79,6 +79,8 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
+        // the figures of the list shown now: a project restored after a restart has no list
+        edit->setProperty("notInProject", true);
         stats->addWidget(label, row, 0);
         stats->addWidget(edit, row, 1);
         return edit;
