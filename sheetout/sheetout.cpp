@@ -128,6 +128,22 @@ bool ProgramNumber(const QString& text, double* value)
     return true;
 }
 
+// A column's caption in the table: the view's caption, followed by the unit its cells carry after
+// the value ("12,5 мА"), taken from the first row that has one: "Измеренное, мА".
+QString ColumnCaption(const QAbstractItemModel& model, int column)
+{
+    const QString caption = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QString t = model.data(model.index(r, column), Qt::DisplayRole).toString();
+        const qsizetype blank = t.indexOf(QLatin1Char(' '));
+        if (blank < 0) continue;
+        const QString unit = t.mid(blank + 1).trimmed();
+        if (unit.isEmpty()) continue;
+        return caption.isEmpty() ? unit : caption + QStringLiteral(", ") + unit;
+    }
+    return caption;
+}
+
 QString Verdict(int32_t v)
 {
     return v ? QStringLiteral("Годен") : QStringLiteral("Не годен");
@@ -311,6 +327,13 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
     // numbers stay numbers (the table can be summed and charted), everything else is text
     QAbstractItemModel* model = view ? view->model() : nullptr;
     std::vector<std::vector<office::CellValue>> rows;
+    // the first row names the columns: the view's captions with the unit the cells carry
+    if (model && columns > 0) {
+        std::vector<office::CellValue> captions;
+        for (int c = 0; c < columns; ++c)
+            captions.push_back(office::CellValue::Text(ColumnCaption(*model, c)));
+        rows.push_back(std::move(captions));
+    }
     for (int r = 0; model && columns > 0 && r < model->rowCount(); ++r) {
         std::vector<office::CellValue> line;
         for (int c = 0; c < columns; ++c) {
@@ -323,7 +346,7 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
         }
         rows.push_back(std::move(line));
     }
-    if (!rows.empty()) AutoWrap("Value", [&] { return doc.WriteBlock(0, 1, 4, rows); });
+    if (!rows.empty()) AutoWrap("Value", [&] { return doc.WriteBlock(0, 1, 3, rows); });
     // The office is private and headless: the table is stored (in the reports folder) and the
     // user's own office opens it.
     QString path = StoreOverride();

@@ -90,9 +90,10 @@ static_assert(offsetof(SheetoutPoint, pt1) == 4 && offsetof(SheetoutPoint, pt2) 
 
 /* The rows of a report-style view (a QAbstractItemView* of the program) from cell B5 of a new
  * spreadsheet, each cell cut at its first blank; a cell that is a number in the program's format
- * ("12.625", "12,625") becomes a number, any other a text. Stored as "Таблица от <date>.ods" in the
- * reports folder. 0, -5 no office (or no answer in time), -6 no new workbook or not stored, -7 no
- * sheet. */
+ * ("12.625", "12,625") becomes a number, any other a text. Row 4 above them names the columns: the
+ * view's captions, each followed by the unit its cells carry after the blank ("Измеренное, мА").
+ * Stored as "Таблица от <date>.ods" in the reports folder. 0, -5 no office (or no answer in time),
+ * -6 no new workbook or not stored, -7 no sheet. */
 int ListView2excel(void* listView, int columns);
 /* Fills a protocol from a template in layout Type 1..4 and stores it. 0, -1 a named range missing or
  * no points, -20 no output path, -11 template unreadable, -12 output not created or not stored,
