@@ -379,7 +379,9 @@ void TFrameEmulate::Record(float emulated, float reading)
 
 void TFrameEmulate::BitToExcelClick()
 {
-    ExportList(ListView2, 3, m_sheetout);
+    ExportList(ListView2, 3, m_sheetout, [this](const QString& folder) {
+        if (Host()) Host()->OpenThroughDesktop(folder);
+    });
 }
 
 } // namespace measure

@@ -357,7 +357,9 @@ void TFrameMesure::ShowStatistics()
 void TFrameMesure::BitToExcelClick()
 {
     const int columns = m_model->Rows() > 0 && !m_model->Cell(0, 2).isEmpty() ? 3 : 2;
-    ExportList(ListView3, columns, m_sheetout);
+    ExportList(ListView3, columns, m_sheetout, [this](const QString& folder) {
+        if (Host()) Host()->OpenThroughDesktop(folder);
+    });
 }
 
 int TFrameMesure::LoadJournal(const QString& path)

@@ -315,7 +315,10 @@ __attribute__((destructor)) static void SheetoutUnloaded()
     office::ShutdownOffice();
 }
 
-SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
+namespace {
+
+// The table export; `*path` := the file the table is stored in (or was to be), "" when none.
+int ExportTable(void* listView, int columns, QString* path)
 {
     auto* view = static_cast<QAbstractItemView*>(listView);
     office::Session& session = office::Session::Shared();
@@ -349,27 +352,50 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
     if (!rows.empty()) AutoWrap("Value", [&] { return doc.WriteBlock(0, 1, 3, rows); });
     // The office is private and headless: the table is stored (in the reports folder) and the
     // user's own office opens it.
-    QString path = StoreOverride();
-    if (path.isEmpty()) {
+    *path = StoreOverride();
+    if (path->isEmpty()) {
         const QString dir = ReportsDir();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             const QString base = dir + QStringLiteral("/Таблица") + Stamp();
-            path = base + QStringLiteral(".ods");
-            for (int i = 1; QFileInfo::exists(path) && i < 1000; ++i) // two exports in one second
-                path = base + QStringLiteral("(%1).ods").arg(i);
+            *path = base + QStringLiteral(".ods");
+            for (int i = 1; QFileInfo::exists(*path) && i < 1000; ++i) // two exports in one second
+                *path = base + QStringLiteral("(%1).ods").arg(i);
         }
     }
-    const bool stored = !path.isEmpty() && AutoWrap("SaveAs", [&] { return doc.StoreAs(path); });
+    const bool stored = !path->isEmpty() && AutoWrap("SaveAs", [&] { return doc.StoreAs(*path); });
     doc.Close();
     if (limit.Expired()) return -5;
     if (!stored) {
-        qCWarning(lcSheetout) << "the table could not be stored to" << path;
-        if (!path.isEmpty()) QFile::remove(path); // nothing half-written stays under the new name
+        qCWarning(lcSheetout) << "the table could not be stored to" << *path;
+        if (!path->isEmpty()) QFile::remove(*path); // nothing half-written stays under the new name
         return -6;
     }
-    OpenForUser(path);
+    OpenForUser(*path);
     return 0;
+}
+
+} // namespace
+
+SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
+{
+    QString path;
+    return ExportTable(listView, columns, &path);
+}
+
+SHEETOUT_EXPORT int ListView2excelFile(void* listView, int columns, char* stored, int size)
+{
+    QString path;
+    const int result = ExportTable(listView, columns, &path);
+    if (stored && size > 0) {
+        const QByteArray utf8 = path.toUtf8();
+        if (utf8.size() < size) {
+            std::memcpy(stored, utf8.constData(), std::size_t(utf8.size()) + 1);
+        } else {
+            stored[0] = '\0'; // a cut path would name another file
+        }
+    }
+    return result;
 }
 
 SHEETOUT_EXPORT int FormReport(const IO_Settings* settings)

@@ -251,6 +251,27 @@ TEST_F(Sheetout, TheFirstRowNamesTheColumnsWithTheirUnits)
         EXPECT_TRUE(area[std::size_t(r)].join(QString()).isEmpty()) << r;
 }
 
+TEST_F(Sheetout, TheTableExportNamesItsFile)
+{
+    auto named = reinterpret_cast<int (*)(void*, int, char*, int)>(lib->lib.Resolve("ListView2excelFile"));
+    ASSERT_NE(named, nullptr);
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("1.5")));
+    QTableView view;
+    view.setModel(&model);
+    const QString out = dir.filePath(QStringLiteral("Таблица.ods"));
+    testsupport::ScopedEnv store("LORIK_SHEETOUT_STORE", out.toLocal8Bit());
+    char path[4096];
+    ASSERT_EQ(named(&view, 1, path, int(sizeof path)), 0);
+    EXPECT_EQ(QString::fromUtf8(path), out);
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
+    // a buffer too short for the path gets no part of it
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    ASSERT_EQ(named(&view, 1, small, int(sizeof small)), 0);
+    EXPECT_EQ(small[0], '\0');
+}
+
 TEST_F(Sheetout, Type1TwoDevicesFourPoints)
 {
     Device(1, "N1", 1);
