@@ -113,6 +113,7 @@ void LinkSession::LinkLostReaction()
     m_connected = false;
     if (m_link) m_link->Close();
     Q_EMIT linkLost();
+    ClearRelays(); // the relay states read over the lost link are no longer known
     m_inLinkLost = false;
     // Last, once the whole state has changed: the box runs the event loop.
     if (announce)
@@ -135,6 +136,7 @@ void LinkSession::ShowRelays()
         const int r = m_link->ReadRegisterInt(regs[i], &v);
         texts[i] = RelayText(r, v);
     }
+    if (!m_connected) texts[0] = texts[1] = QString(); // the link went while reading: nothing is known
     Q_EMIT relaysChanged(texts[0], texts[1]);
 }
 

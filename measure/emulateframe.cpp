@@ -313,6 +313,7 @@ void TFrameEmulate::Stop()
     Frame_steps1->Stop();
     for (QLineEdit* e : {ETime, ECurrent, EStep})
         e->clear();
+    Label_RealEl_val->clear(); // the output goes to 0: no set signal to show
     if (Host()) {
         Host()->Session().ClearRelays();
         if (devlink::TInterface* link = Host()->Link(); link && Host()->IsConnected()) {
@@ -378,7 +379,9 @@ void TFrameEmulate::Record(float emulated, float reading)
 
 void TFrameEmulate::BitToExcelClick()
 {
-    ExportList(ListView2, 3, m_sheetout);
+    ExportList(ListView2, 3, m_sheetout, [this](const QString& folder) {
+        if (Host()) Host()->OpenThroughDesktop(folder);
+    });
 }
 
 } // namespace measure

@@ -79,6 +79,8 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
+        // the figures of the list shown now: a project restored after a restart has no list
+        edit->setProperty("notInProject", true);
         stats->addWidget(label, row, 0);
         stats->addWidget(edit, row, 1);
         return edit;
@@ -355,7 +357,9 @@ void TFrameMesure::ShowStatistics()
 void TFrameMesure::BitToExcelClick()
 {
     const int columns = m_model->Rows() > 0 && !m_model->Cell(0, 2).isEmpty() ? 3 : 2;
-    ExportList(ListView3, columns, m_sheetout);
+    ExportList(ListView3, columns, m_sheetout, [this](const QString& folder) {
+        if (Host()) Host()->OpenThroughDesktop(folder);
+    });
 }
 
 int TFrameMesure::LoadJournal(const QString& path)

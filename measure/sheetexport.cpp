@@ -1,15 +1,18 @@
 #include "measure/sheetexport.h"
 
+#include "platform/filewrite.h"
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFileInfo>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace measure {
 namespace {
@@ -31,7 +34,8 @@ platform::SharedLibrary* Loaded(const QString& library)
 
 } // namespace
 
-ExportResult ExportList(QAbstractItemView* view, int columns, const QString& library)
+ExportResult ExportList(QAbstractItemView* view, int columns, const QString& library,
+                        const std::function<void(const QString&)>& openFolder)
 {
     if (!view || !view->model() || view->model()->rowCount() == 0) {
         Error(QStringLiteral("Нет данных для сохранения"));
@@ -43,17 +47,47 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
         return ExportResult::LibraryMissing;
     }
     using ListView2excel = int (*)(void*, int);
+    using ListView2excelFile = int (*)(void*, int, char*, int);
+    auto withFile = reinterpret_cast<ListView2excelFile>(lib->Resolve("ListView2excelFile"));
     auto f = reinterpret_cast<ListView2excel>(lib->Resolve("ListView2excel"));
-    if (!f) {
+    if (!f && !withFile) {
         lib->Unload();
         Error(QStringLiteral("Функция ListView2excel() не найдена!"));
         return ExportResult::FunctionMissing;
     }
-    const int r = f(view, columns);
-    if (r == 0) return ExportResult::Done;
+    // the library that names its file is asked for it, so that the user learns where the table is
+    QString path;
+    int r;
+    if (withFile) {
+        std::vector<char> stored(4096, '\0');
+        r = withFile(view, columns, stored.data(), int(stored.size()));
+        stored.back() = '\0';
+        path = QString::fromUtf8(stored.data());
+    } else {
+        r = f(view, columns);
+    }
+    if (r == 0) {
+        if (!path.isEmpty() &&
+            platform::Messages().Ask(QString(), QStringLiteral("Таблица сохранена в файл\n %1\n\n"
+                                                               "Открыть папку с таблицей?")
+                                                    .arg(QDir::toNativeSeparators(path))) &&
+            openFolder)
+            openFolder(QFileInfo(path).absolutePath());
+        return ExportResult::Done;
+    }
     if (r == -5) {
         Error(QStringLiteral("Офисный пакет LibreOffice не установлен!"));
         return ExportResult::NoOffice;
+    }
+    if (r == -6 && !path.isEmpty()) {
+        // the office says nothing of why it did not store: the folder tells what it can
+        const int why = platform::WhyNotWritable(QFileInfo(path).absolutePath());
+        QString text = QStringLiteral("Таблица не сохранена в файл\n %1").arg(QDir::toNativeSeparators(path));
+        text += QStringLiteral("\nПричина: ") +
+                (why != 0 ? platform::FileErrorText(why) : QStringLiteral("LibreOffice Calc не записал файл")) +
+                QLatin1Char('.');
+        Error(text);
+        return ExportResult::Failed;
     }
     Error(QStringLiteral("Таблица не передана в LibreOffice Calc (ошибка %1).").arg(r));
     return ExportResult::Failed;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemView;
 
 namespace measure {
@@ -18,14 +20,18 @@ enum class ExportResult {
     LibraryMissing,  ///< "Библиотека %s не найдена!"
     FunctionMissing, ///< "Функция ListView2excel() не найдена!"
     NoOffice, ///< the library found no office: "Офисный пакет LibreOffice не установлен!"
-    Failed, ///< another failure of the library (the message gives its code)
+    Failed, ///< the table not stored (the message names the file and why), or another failure of
+            ///< the library (the message gives its code)
 };
 
 /// Sends the rows of `view` (its first `columns` columns) to a new spreadsheet. `library` is the
 /// export library (a file name in the program's folder, or a path). Every outcome but Done shows
-/// its message. The library stays loaded once it has been used: releasing it would end the office
+/// its message; Done names the stored file (when the library tells it) and offers its folder,
+/// which `openFolder` opens. A file the office did not store is named with the reason the folder
+/// gives. The library stays loaded once it has been used: releasing it would end the office
 /// session that shows the new spreadsheet to the user.
 ExportResult ExportList(QAbstractItemView* view, int columns,
-                        const QString& library = QString::fromLatin1(kSheetoutLibrary));
+                        const QString& library = QString::fromLatin1(kSheetoutLibrary),
+                        const std::function<void(const QString&)>& openFolder = {});
 
 } // namespace measure

@@ -128,6 +128,22 @@ bool ProgramNumber(const QString& text, double* value)
     return true;
 }
 
+// A column's caption in the table: the view's caption, followed by the unit its cells carry after
+// the value ("12,5 мА"), taken from the first row that has one: "Измеренное, мА".
+QString ColumnCaption(const QAbstractItemModel& model, int column)
+{
+    const QString caption = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QString t = model.data(model.index(r, column), Qt::DisplayRole).toString();
+        const qsizetype blank = t.indexOf(QLatin1Char(' '));
+        if (blank < 0) continue;
+        const QString unit = t.mid(blank + 1).trimmed();
+        if (unit.isEmpty()) continue;
+        return caption.isEmpty() ? unit : caption + QStringLiteral(", ") + unit;
+    }
+    return caption;
+}
+
 QString Verdict(int32_t v)
 {
     return v ? QStringLiteral("Годен") : QStringLiteral("Не годен");
@@ -299,7 +315,10 @@ __attribute__((destructor)) static void SheetoutUnloaded()
     office::ShutdownOffice();
 }
 
-SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
+namespace {
+
+// The table export; `*path` := the file the table is stored in (or was to be), "" when none.
+int ExportTable(void* listView, int columns, QString* path)
 {
     auto* view = static_cast<QAbstractItemView*>(listView);
     office::Session& session = office::Session::Shared();
@@ -311,6 +330,13 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
     // numbers stay numbers (the table can be summed and charted), everything else is text
     QAbstractItemModel* model = view ? view->model() : nullptr;
     std::vector<std::vector<office::CellValue>> rows;
+    // the first row names the columns: the view's captions with the unit the cells carry
+    if (model && columns > 0) {
+        std::vector<office::CellValue> captions;
+        for (int c = 0; c < columns; ++c)
+            captions.push_back(office::CellValue::Text(ColumnCaption(*model, c)));
+        rows.push_back(std::move(captions));
+    }
     for (int r = 0; model && columns > 0 && r < model->rowCount(); ++r) {
         std::vector<office::CellValue> line;
         for (int c = 0; c < columns; ++c) {
@@ -323,30 +349,53 @@ SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
         }
         rows.push_back(std::move(line));
     }
-    if (!rows.empty()) AutoWrap("Value", [&] { return doc.WriteBlock(0, 1, 4, rows); });
+    if (!rows.empty()) AutoWrap("Value", [&] { return doc.WriteBlock(0, 1, 3, rows); });
     // The office is private and headless: the table is stored (in the reports folder) and the
     // user's own office opens it.
-    QString path = StoreOverride();
-    if (path.isEmpty()) {
+    *path = StoreOverride();
+    if (path->isEmpty()) {
         const QString dir = ReportsDir();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             const QString base = dir + QStringLiteral("/Таблица") + Stamp();
-            path = base + QStringLiteral(".ods");
-            for (int i = 1; QFileInfo::exists(path) && i < 1000; ++i) // two exports in one second
-                path = base + QStringLiteral("(%1).ods").arg(i);
+            *path = base + QStringLiteral(".ods");
+            for (int i = 1; QFileInfo::exists(*path) && i < 1000; ++i) // two exports in one second
+                *path = base + QStringLiteral("(%1).ods").arg(i);
         }
     }
-    const bool stored = !path.isEmpty() && AutoWrap("SaveAs", [&] { return doc.StoreAs(path); });
+    const bool stored = !path->isEmpty() && AutoWrap("SaveAs", [&] { return doc.StoreAs(*path); });
     doc.Close();
     if (limit.Expired()) return -5;
     if (!stored) {
-        qCWarning(lcSheetout) << "the table could not be stored to" << path;
-        if (!path.isEmpty()) QFile::remove(path); // nothing half-written stays under the new name
+        qCWarning(lcSheetout) << "the table could not be stored to" << *path;
+        if (!path->isEmpty()) QFile::remove(*path); // nothing half-written stays under the new name
         return -6;
     }
-    OpenForUser(path);
+    OpenForUser(*path);
     return 0;
+}
+
+} // namespace
+
+SHEETOUT_EXPORT int ListView2excel(void* listView, int columns)
+{
+    QString path;
+    return ExportTable(listView, columns, &path);
+}
+
+SHEETOUT_EXPORT int ListView2excelFile(void* listView, int columns, char* stored, int size)
+{
+    QString path;
+    const int result = ExportTable(listView, columns, &path);
+    if (stored && size > 0) {
+        const QByteArray utf8 = path.toUtf8();
+        if (utf8.size() < size) {
+            std::memcpy(stored, utf8.constData(), std::size_t(utf8.size()) + 1);
+        } else {
+            stored[0] = '\0'; // a cut path would name another file
+        }
+    }
+    return result;
 }
 
 SHEETOUT_EXPORT int FormReport(const IO_Settings* settings)

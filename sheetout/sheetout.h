@@ -90,10 +90,14 @@ static_assert(offsetof(SheetoutPoint, pt1) == 4 && offsetof(SheetoutPoint, pt2) 
 
 /* The rows of a report-style view (a QAbstractItemView* of the program) from cell B5 of a new
  * spreadsheet, each cell cut at its first blank; a cell that is a number in the program's format
- * ("12.625", "12,625") becomes a number, any other a text. Stored as "Таблица от <date>.ods" in the
- * reports folder. 0, -5 no office (or no answer in time), -6 no new workbook or not stored, -7 no
- * sheet. */
+ * ("12.625", "12,625") becomes a number, any other a text. Row 4 above them names the columns: the
+ * view's captions, each followed by the unit its cells carry after the blank ("Измеренное, мА").
+ * Stored as "Таблица от <date>.ods" in the reports folder. 0, -5 no office (or no answer in time),
+ * -6 no new workbook or not stored, -7 no sheet. */
 int ListView2excel(void* listView, int columns);
+/* ListView2excel, and `stored` (`size` bytes) := the UTF-8 path of the file the table is stored in,
+ * or was to be stored in when the result is -6; empty when there is none or it does not fit. */
+int ListView2excelFile(void* listView, int columns, char* stored, int size);
 /* Fills a protocol from a template in layout Type 1..4 and stores it. 0, -1 a named range missing or
  * no points, -20 no output path, -11 template unreadable, -12 output not created or not stored,
  * 11 no office (or no answer in time), -88 output not opened, -199/-198 no sheets, -2000 Type

@@ -34,6 +34,8 @@ void Handle(QObject* c, platform::IniFile& ini, bool save)
     const QString section = SectionName(c);
     const QString key = c->objectName();
     if (key.isEmpty()) return;
+    // A field that shows the results of a run belongs to the run, not to the project.
+    if (c->property("notInProject").toBool()) return;
     const QMetaObject* mo = c->metaObject();
     auto intValue = [&](int current) { return ini.IntValue(section, key, current); };
     // A control that shows something transient (a countdown) names the value to keep instead.

@@ -1,6 +1,8 @@
 // Project files (.aip): the state of every input control of every window, stored by control kind
 // under its name in a section named after its chain of owners. Nothing lists the saved fields:
-// a control added to a window is saved and restored without any change here.
+// a control added to a window is saved and restored without any change here. A control with the
+// dynamic property "notInProject" = true (a field showing the results of a run) is neither saved
+// nor restored.
 //
 // After loading, each control's handler runs, in load order, through the signal the program's
 // frames connect their handlers to: QComboBox::currentIndexChanged, QCheckBox::clicked,

@@ -128,6 +128,7 @@ TEST_F(Emulation, Pt100StartsInItsKindFirstAndStopWritesZeroFirst)
     ASSERT_GE(zero, 0);
     ASSERT_GE(off, 0);
     EXPECT_LT(zero, off);
+    EXPECT_TRUE(page->Label_RealEl_val->text().isEmpty()) << "the output is 0: no setpoint shown";
     EXPECT_EQ(page->ListModel()->Rows(), 1) << "the list survives the stop";
 
     const size_t stopped = Writes().size();
@@ -258,6 +259,16 @@ TEST_F(Emulation, ExportsThreeColumnsAndAFailedStopStillEndsTheMode)
     EXPECT_EQ(lines[0], QByteArray("columns=3"));
     EXPECT_EQ(QString::fromUtf8(lines[2]), u"2\t"_s + Cell(1, 1) + u'\t' + Cell(1, 2));
     EXPECT_TRUE(messages.Texts().isEmpty());
+    {
+        // a library that names its file: the user is told, and the folder opens on OK
+        const QString table = out.filePath(u"Таблица.ods"_s);
+        testsupport::ScopedEnv stored("STANDIN_STORED", table.toUtf8());
+        page->BitToExcelClick();
+        EXPECT_EQ(messages.Texts(),
+                  QStringList{u"Таблица сохранена в файл\n "_s + table + u"\n\nОткрыть папку с таблицей?"_s});
+        EXPECT_EQ(host.opened, QStringList{out.path()});
+        messages.Clear();
+    }
     page->SetSheetoutLibrary(u"libnothing-here.so"_s);
     page->BitToExcelClick();
     EXPECT_EQ(messages.Texts(), QStringList{u"Библиотека libnothing-here.so не найдена!"_s});

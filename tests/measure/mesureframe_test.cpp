@@ -291,6 +291,56 @@ TEST_F(Page, ExportMessages)
                                              QStringLiteral("Библиотека libnothing-here.so не найдена!")}));
 }
 
+TEST_F(Page, TheUserLearnsWhereTheTableWentOrWhyItDidNot)
+{
+    page->StartMeasurementClick();
+    page->Timer_MeasureTimer();
+    page->Timer_MeasureTimer();
+    page->StopMeasurementClick();
+    ASSERT_GT(page->ListModel()->Rows(), 0);
+    QTemporaryDir out;
+    testsupport::ScopedEnv where("STANDIN_OUT", out.filePath(QStringLiteral("x")).toLocal8Bit());
+    const QString reports = out.filePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(reports));
+    const QString table = reports + QStringLiteral("/Таблица от 2026_12_13__120000.ods");
+    const QString missing = out.filePath(QStringLiteral("gone/Таблица.ods"));
+    struct Case {
+        const char* result;
+        QString stored;
+        bool answer;
+        QString text;
+        bool question;
+        QStringList opened;
+    } cases[] = {
+        {"0", table, true,
+         QStringLiteral("Таблица сохранена в файл\n ") + table + QStringLiteral("\n\nОткрыть папку с таблицей?"),
+         true, {reports}},
+        {"0", table, false,
+         QStringLiteral("Таблица сохранена в файл\n ") + table + QStringLiteral("\n\nОткрыть папку с таблицей?"),
+         true, {}},
+        {"-6", missing, true,
+         QStringLiteral("Таблица не сохранена в файл\n ") + missing + QStringLiteral("\nПричина: папка не существует."),
+         false, {}},
+        {"-6", table, true,
+         QStringLiteral("Таблица не сохранена в файл\n ") + table +
+             QStringLiteral("\nПричина: LibreOffice Calc не записал файл."),
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        messages.Clear();
+        host.opened.clear();
+        testsupport::ScopedEnv result("STANDIN_RESULT", c.result);
+        testsupport::ScopedEnv stored("STANDIN_STORED", c.stored.toUtf8());
+        messages.QueueAnswer(c.answer);
+        page->BitToExcelClick();
+        ASSERT_EQ(messages.Entries().size(), 1u);
+        EXPECT_EQ(messages.Entries()[0].text, c.text);
+        EXPECT_EQ(messages.Entries()[0].question, c.question);
+        EXPECT_EQ(host.opened, c.opened);
+    }
+}
+
 TEST_F(Page, AJournalLeftByACrashIsOfferedAndLoadedBack)
 {
     page->StartMeasurementClick();

@@ -1,9 +1,12 @@
 // A stand-in for the table export library: ListView2excel writes what it was given (the column
 // count, then the rows of the view's model, cells separated by tabs) to the file named by
-// STANDIN_OUT and returns the number in STANDIN_RESULT (0 when unset).
+// STANDIN_OUT and returns the number in STANDIN_RESULT (0 when unset). ListView2excelFile does the
+// same and names STANDIN_STORED as the file the table went to.
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QFile>
+
+#include <cstring>
 
 extern "C" __attribute__((visibility("default"))) int ListView2excel(void* listView, int columns)
 {
@@ -20,4 +23,13 @@ extern "C" __attribute__((visibility("default"))) int ListView2excel(void* listV
     QFile f(qEnvironmentVariable("STANDIN_OUT"));
     if (f.open(QIODevice::WriteOnly)) f.write(out);
     return qEnvironmentVariableIntValue("STANDIN_RESULT");
+}
+
+extern "C" __attribute__((visibility("default"))) int ListView2excelFile(void* listView, int columns,
+                                                                         char* stored, int size)
+{
+    const int result = ListView2excel(listView, columns);
+    const QByteArray path = qgetenv("STANDIN_STORED");
+    if (stored && size > path.size()) std::memcpy(stored, path.constData(), std::size_t(path.size()) + 1);
+    return result;
 }

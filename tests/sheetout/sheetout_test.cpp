@@ -214,6 +214,64 @@ TEST_F(Sheetout, ListViewFromB5CutAtTheFirstBlankWithNumbersAsNumbers)
     }
 }
 
+TEST_F(Sheetout, TheFirstRowNamesTheColumnsWithTheirUnits)
+{
+    // as the measurement list: the unit follows each value; a column without one keeps its caption
+    QStandardItemModel model(3, 4);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("№ "), QStringLiteral("Измеренное"), QStringLiteral("Эталон"), QStringLiteral("Время")});
+    const char* cells[3][4] = {{"1", "<<<.<<< °С", "", "10:00:01"},
+                               {"2", "100,25 °С", "138,5 Ом", "10:00:02"},
+                               {"3", "100,5 °С", "139 Ом", "10:00:03"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            model.setItem(r, c, new QStandardItem(QString::fromUtf8(cells[r][c])));
+    QTableView view;
+    view.setModel(&model);
+    const QString out = dir.filePath(QStringLiteral("captions.ods"));
+    testsupport::ScopedEnv store("LORIK_SHEETOUT_STORE", out.toLocal8Bit());
+    ASSERT_EQ(lib->listView(&view, 4), 0);
+    office::Document doc;
+    ASSERT_TRUE(doc.Open(out));
+    const std::vector<QStringList> area = doc.UsedArea(0);
+    ASSERT_EQ(area.size(), 7u);
+    const QString captions[4] = {QStringLiteral("№"), QStringLiteral("Измеренное, °С"),
+                                 QStringLiteral("Эталон, Ом"), QStringLiteral("Время")};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(doc.TypeOf(0, 1 + c, 3), office::CellType::Text) << c;
+        EXPECT_EQ(doc.CellText(0, 1 + c, 3), captions[c]) << c;
+    }
+    // the numbers under them stay numbers
+    EXPECT_EQ(doc.TypeOf(0, 2, 5), office::CellType::Number);
+    EXPECT_DOUBLE_EQ(doc.CellNumber(0, 2, 5), 100.25);
+    EXPECT_EQ(doc.TypeOf(0, 3, 6), office::CellType::Number);
+    EXPECT_DOUBLE_EQ(doc.CellNumber(0, 3, 6), 139);
+    EXPECT_EQ(doc.TypeOf(0, 1, 4), office::CellType::Number);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(area[std::size_t(r)].join(QString()).isEmpty()) << r;
+}
+
+TEST_F(Sheetout, TheTableExportNamesItsFile)
+{
+    auto named = reinterpret_cast<int (*)(void*, int, char*, int)>(lib->lib.Resolve("ListView2excelFile"));
+    ASSERT_NE(named, nullptr);
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("1.5")));
+    QTableView view;
+    view.setModel(&model);
+    const QString out = dir.filePath(QStringLiteral("Таблица.ods"));
+    testsupport::ScopedEnv store("LORIK_SHEETOUT_STORE", out.toLocal8Bit());
+    char path[4096];
+    ASSERT_EQ(named(&view, 1, path, int(sizeof path)), 0);
+    EXPECT_EQ(QString::fromUtf8(path), out);
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
+    // a buffer too short for the path gets no part of it
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    ASSERT_EQ(named(&view, 1, small, int(sizeof small)), 0);
+    EXPECT_EQ(small[0], '\0');
+}
+
 TEST_F(Sheetout, Type1TwoDevicesFourPoints)
 {
     Device(1, "N1", 1);

@@ -257,6 +257,39 @@ TEST_F(Projects, AGeneratedLanguageFileReproducesTheInterfaceExactly)
     QFile::remove(path);
 }
 
+TEST_F(Projects, TheMeasurementFiguresAreNoPartOfTheProject)
+{
+    TForm_Main w(StartOptions{});
+    w.DeferredStart();
+    auto* page = w.findChild<QWidget*>(QStringLiteral("FrameMesure1"));
+    ASSERT_NE(page, nullptr);
+    const QStringList names{QStringLiteral("MCurrent"), QStringLiteral("MAverage"), QStringLiteral("MMin"),
+                            QStringLiteral("MMax"),     QStringLiteral("MDelta"),   QStringLiteral("MSko")};
+    std::vector<QLineEdit*> fields;
+    for (const QString& n : names) {
+        auto* e = page->findChild<QLineEdit*>(n);
+        ASSERT_NE(e, nullptr) << n.toStdString();
+        e->setText(QStringLiteral("16.35996"));
+        fields.push_back(e);
+    }
+    const QString path = homeDir.filePath(QStringLiteral("p.aip"));
+    ASSERT_EQ(LoadSaveProject(path, true), 0);
+    platform::IniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    for (QLineEdit* e : fields)
+        EXPECT_FALSE(ini.HasKey(SectionName(e), e->objectName())) << e->objectName().toStdString();
+
+    // a project saved earlier holds the figures of a list that is gone: they are not shown
+    for (QLineEdit* e : fields) {
+        ini.SetValue(SectionName(e), e->objectName(), QStringLiteral("16.35996"));
+        e->clear();
+    }
+    ASSERT_TRUE(ini.Save(path));
+    ASSERT_EQ(LoadSaveProject(path, false), 0);
+    for (QLineEdit* e : fields)
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+}
+
 TEST_F(Projects, SaveFailuresAreReportedAndChangeNothing)
 {
     const QString blocked = homeDir.filePath(QStringLiteral("no/such/folder/p.aip"));

@@ -125,6 +125,26 @@ TEST_F(Session, ALossIsAnnouncedOnceWhateverTicksMeanwhile)
     ExpectConsistent(*w);
 }
 
+TEST_F(Session, ALossClearsTheRelayStatesOfTheStatusBar)
+{
+    sim::VirtualCalibrator vc(Bench());
+    auto w = Connected(vc);
+    ASSERT_TRUE(w->IsConnected());
+    w->Session().ShowRelays();
+    ASSERT_EQ(w->StatusPanelText(4), QStringLiteral("разомкнут"));
+    ASSERT_EQ(w->StatusPanelText(7), QStringLiteral("разомкнут"));
+    // the link is lost by another exchange (a page reading its value), not by the relays' reading
+    sim::Faults f;
+    f.noReply = -1;
+    vc.SetFaults(f);
+    float v;
+    EXPECT_NE(w->Link()->ReadRegisterReal(devlink::MeasuredValue, &v), 0);
+    ASSERT_TRUE(Wait([&] { return !w->IsConnected() && boxes.OpenBoxes() == 0; }));
+    EXPECT_EQ(Count(kLinkLost), 1);
+    EXPECT_TRUE(w->StatusPanelText(4).isEmpty()) << w->StatusPanelText(4).toStdString();
+    EXPECT_TRUE(w->StatusPanelText(7).isEmpty()) << w->StatusPanelText(7).toStdString();
+}
+
 TEST_F(Session, DisconnectingFromASilentCalibratorIsQuietAndBrief)
 {
     sim::VirtualCalibrator vc(Bench());
