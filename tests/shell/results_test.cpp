@@ -12,6 +12,7 @@
 #include "verification/resultsmodel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
