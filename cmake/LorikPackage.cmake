@@ -1,6 +1,7 @@
 # The Debian package: cmake --build build --target package makes build/lorikws_<version>_<arch>.deb
-# from the install rules. Dependencies come from dpkg-shlibdeps; LibreOffice Calc is recommended
-# only: the program runs without it and says so when a protocol is asked for.
+# from the install rules. Dependencies come from dpkg-shlibdeps, plus Qt's own translations (the
+# file dialogs and standard buttons in Russian); LibreOffice Calc is recommended only: the program
+# runs without it and says so when a protocol is asked for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lorikws)
 set(CPACK_PACKAGE_VERSION ${LORIK_PACKAGE_VERSION})
@@ -29,6 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LORIK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

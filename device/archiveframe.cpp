@@ -132,9 +132,13 @@ void TFrameArchive::btnToExcellClick()
 
 void TFrameArchive::btnSaveCsvClick()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty()) SaveCsv(path);
+    // a name typed without an extension gets ".csv" (the dialog adds it), as the charts' files do
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveCsv(dialog.selectedFiles().constFirst());
 }
 
 bool TFrameArchive::SaveCsv(const QString& path)

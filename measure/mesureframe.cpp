@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,27 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
     }
     FrameSensor1->Update();
     StartMeasurement->setEnabled(LinkUp());
+    // the numeric fields swallow Enter for themselves: it reaches the page's button first
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->installEventFilter(this);
+}
+
+bool TFrameMesure::PressStartOnEnter(QKeyEvent* e)
+{
+    // a default button acts by itself only in a dialog
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!enter || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        !StartMeasurement->isEnabled() || !StartMeasurement->isVisibleTo(this))
+        return false;
+    e->accept();
+    StartMeasurement->click();
+    return true;
+}
+
+bool TFrameMesure::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && PressStartOnEnter(static_cast<QKeyEvent*>(e))) return true;
+    return devlink::TDeviceFrame::eventFilter(watched, e);
 }
 
 TFrameMesure::~TFrameMesure()
@@ -199,6 +221,11 @@ void TFrameMesure::EnterStopped()
     FrameSensor1->setEnabled(true);
     // a tick that is under way writes its row first; it closes the journal when it ends
     if (!m_inTick && m_journal.IsOpen()) m_journal.Finish(QDateTime::currentDateTime());
+}
+
+void TFrameMesure::keyPressEvent(QKeyEvent* e)
+{
+    if (!PressStartOnEnter(e)) devlink::TDeviceFrame::keyPressEvent(e);
 }
 
 void TFrameMesure::StartMeasurementClick()

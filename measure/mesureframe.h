@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -92,7 +93,15 @@ public:
     QLineEdit* MSko;
     QPushButton* BitToExcel;
 
+protected:
+    /// Enter anywhere on the page presses "Начать измерение" (the page's default button) while it
+    /// is there to press: from the fields (ahead of their own filters) and from the other controls.
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    /// Presses "Начать измерение" for Enter; false when the key is not for it.
+    bool PressStartOnEnter(QKeyEvent* e);
     void EnterRunning();
     void EnterStopped();
     void ShowStatistics();

@@ -118,8 +118,8 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
     connect(Edit_T, &QLineEdit::textChanged, this, [this] { Classes(); });
     connect(btn_Table, &QPushButton::clicked, this, [this] { btn_TableClick(); });
 
-    // the window opens with the units, sensitivity and classes of the first type; the fields keep
-    // their texts until the user types or the description changes
+    // the window opens with the units, the signal of 0 °C, the sensitivity and the classes of the
+    // first type
     f->Update();
 }
 
@@ -150,11 +150,6 @@ void TFrameCalc_TCTP::SensorChanged()
         m_tableCode = s.code;
         ed_TableFrom->setText(CompactText(s.rangeMin));
         ed_TableTo->setText(CompactText(s.rangeMax));
-    }
-    if (!m_started) {
-        m_started = true;
-        Classes();
-        return;
     }
     Convert();
     Classes();

@@ -61,9 +61,10 @@ private:
     void Typed(LastTyped which);
     void KeepAutoOff();
 
-    LastTyped m_last = LastTyped::Electrical;
-    int m_tableCode = -1;   // the type the table range was set for
-    bool m_started = false; // the first notification (at creation) converts nothing
+    // the window opens converting its temperature (0 °C, within every type's range): a signal of
+    // 0 would be outside most characteristics and give no temperature
+    LastTyped m_last = LastTyped::Temperature;
+    int m_tableCode = -1; // the type the table range was set for
 };
 
 /// The calculator window ("Калькулятор ТС/ТП"), a top-level window of the program.

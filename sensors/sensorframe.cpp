@@ -81,6 +81,10 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     auto* tl = new QHBoxLayout(PanelTP);
     cbIsAutoCompens = Named(PanelTP, "cbIsAutoCompens", new QCheckBox(QStringLiteral("Авто"), PanelTP));
     ebCompensVal = Named(PanelTP, "ebCompensVal", new QLineEdit(QStringLiteral("0"), PanelTP));
+    lbCompensVal =
+        Named(PanelTP, "lbCompensVal", new QLabel(QStringLiteral("Температура холодного спая, °C"), PanelTP));
+    lbCompensVal->setBuddy(ebCompensVal);
+    tl->addWidget(lbCompensVal);
     tl->addWidget(cbIsAutoCompens);
     tl->addWidget(ebCompensVal);
     layout->addWidget(PanelTP);

@@ -98,6 +98,7 @@ public:
     QComboBox* cbClassTS;
     QComboBox* cbClassTP;
     QFrame* PanelTP;
+    QLabel* lbCompensVal; ///< the caption of the cold-junction field
     QCheckBox* cbIsAutoCompens;
     QLineEdit* ebCompensVal;
     QFrame* PanelStdOut;

@@ -19,6 +19,11 @@ bool NoScreen()
 }
 } // namespace
 
+QString BoxTitle(const QString& caption)
+{
+    return caption.isEmpty() ? QStringLiteral("АРМ ЛОРИК") : caption;
+}
+
 void BoxMessageService::Show(Kind kind, const QString& caption, const QString& text)
 {
     if (m_unattended || NoScreen()) {
@@ -28,8 +33,7 @@ void BoxMessageService::Show(Kind kind, const QString& caption, const QString& t
     const QMessageBox::Icon icon = kind == Kind::Error     ? QMessageBox::Critical
                                    : kind == Kind::Warning ? QMessageBox::Warning
                                                            : QMessageBox::Information;
-    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, BoxTitle(caption), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
@@ -39,7 +43,7 @@ bool BoxMessageService::Ask(const QString& caption, const QString& text)
         qCWarning(lcBoxes).noquote() << caption << text << "(answered OK)";
         return true;
     }
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+    QMessageBox box(QMessageBox::Question, BoxTitle(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());
     return box.exec() == QMessageBox::Ok;
 }

@@ -7,6 +7,9 @@
 
 namespace shell {
 
+/// A box's title: its caption, or the program's name when it has none.
+QString BoxTitle(const QString& caption);
+
 class BoxMessageService : public platform::MessageService {
 public:
     void Show(Kind kind, const QString& caption, const QString& text) override;

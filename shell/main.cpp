@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "shell/termination.h"
+#include "shell/translation.h"
 #include "verification/ktframe.h"
 
 #include <QApplication>
@@ -18,7 +19,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lorikws"));
-    QApplication::setApplicationDisplayName(QStringLiteral("АРМ ЛОРИК"));
+    // No application display name: the platform would add it to every window title, and a message
+    // box's short title would then be cut ("Ошибк… ЛОРИК"). Boxes without a caption of their own
+    // are titled with the program's name (shell/boxes.cpp).
+    shell::InstallQtTranslation(&app);
 
     shell::BoxMessageService boxes;
     platform::SetMessageService(&boxes);

@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,14 @@ void NamedWidgets(QObject* parent, const QString& prefix, QList<QWidget*>& out)
         if (c->objectName().startsWith(prefix)) out << static_cast<QWidget*>(c);
         NamedWidgets(c, prefix, out);
     }
+}
+
+// The free area of the screen that holds the middle of `bounds` (the window's own screen when none
+// does: a monitor that is gone, a file from another desk).
+QRect FreeAreaFor(const QRect& bounds, const QScreen* own)
+{
+    if (const QScreen* s = QGuiApplication::screenAt(bounds.center())) return s->availableGeometry();
+    return own ? own->availableGeometry() : QRect(0, 0, 1280, 1024);
 }
 
 } // namespace
@@ -347,7 +356,10 @@ void TForm_Main::DeferredStart()
         m_commands->SetProjectName(m_settings.projectName);
         m_languageFile = m_settings.languageFile;
         UpdateCaption();
-        setGeometry(m_settings.bounds);
+        // a file from another desk (a larger screen, a second monitor) or edited by hand: the window
+        // is kept whole on this screen
+        setGeometry(FitWindowBounds(m_settings.bounds, FreeAreaFor(m_settings.bounds, this->screen()),
+                                    minimumSize()));
     }
     if (auto* report = findChild<verification::TFrame_ReportParam*>())
         report->SetConditionLimits(m_settings.conditions);
@@ -557,7 +569,10 @@ void TForm_Main::CloseSequence()
     m_session->Release();
     if (!m_started) return;
     m_settings.projectName = m_commands->ProjectName();
-    m_settings.bounds = geometry();
+    {
+        const QRect bounds = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+        m_settings.bounds = FitWindowBounds(bounds, FreeAreaFor(bounds, screen()), minimumSize());
+    }
     int error = 0;
     if (!WriteSettings(SettingsPath(), m_settings, &error))
         platform::ReportWriteFailure(SettingsPath(), error, platform::MessageText(16));

@@ -5,7 +5,35 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace shell {
+
+namespace {
+// One side: its length between `minimum` and the free length, its start moved into the free
+// stretch [freeStart, freeStart + freeLength).
+void FitSide(int* start, int* length, int freeStart, int freeLength, int minimum)
+{
+    const int room = std::max(freeLength, minimum);
+    if (*length <= 0) *length = room;
+    *length = std::clamp(*length, minimum, room);
+    // 64-bit: a start near the int limits must not overflow on the way
+    const long long last =
+        static_cast<long long>(freeStart) + freeLength - *length; // the last start that fits
+    long long s = *start;
+    if (s > last) s = last;
+    if (s < freeStart) s = freeStart;
+    *start = int(s);
+}
+} // namespace
+
+QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& minimum)
+{
+    int x = stored.x(), y = stored.y(), w = stored.width(), h = stored.height();
+    FitSide(&x, &w, available.x(), available.width(), std::max(minimum.width(), 1));
+    FitSide(&y, &h, available.y(), available.height(), std::max(minimum.height(), 1));
+    return QRect(x, y, w, h);
+}
 
 ProgramSettings ReadSettings(const QString& path, const QRect& screen)
 {

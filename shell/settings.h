@@ -7,6 +7,7 @@
 #include "verification/conditions.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,12 @@ struct ProgramSettings {
     QStringList helpTopicValues;
     verification::ConditionLimits conditions;
 };
+
+/// The main window's bounds as they may be used on a desk whose free area is `available`: the
+/// size between `minimum` and the free area (a stored size that is not positive takes the whole
+/// free area), the position moved so that the whole window lies inside it. A free area smaller
+/// than `minimum` puts the window at its top-left corner.
+QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& minimum);
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);

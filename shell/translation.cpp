@@ -7,14 +7,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 
 namespace shell {
@@ -179,6 +182,17 @@ int TranslateWindow(QWidget* window, platform::IniFile& file, bool save)
     Walker w(file, save);
     w.Walk(window, window->objectName());
     return w.Count();
+}
+
+QTranslator* InstallQtTranslation(QCoreApplication* app)
+{
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 } // namespace shell

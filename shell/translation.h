@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class QCoreApplication;
+class QTranslator;
 class QWidget;
 
 namespace shell {
@@ -18,6 +20,11 @@ namespace shell {
 /// is replaced by the file's text of its id, or "?-id " + id when the key is missing. "" and "0"
 /// stay unchanged. Returns the number of texts visited.
 int TranslateWindow(QWidget* window, platform::IniFile& file, bool save);
+
+/// Qt's own texts (the file dialogs, the standard buttons) in Russian: installs the Russian qtbase
+/// catalogue of the Qt installation into `app`, which owns it. nullptr when the catalogue is not
+/// there (the Qt translations package is not installed): those texts stay in English.
+QTranslator* InstallQtTranslation(QCoreApplication* app);
 
 /// The id of a text at `path` (a decimal number, stable between runs).
 QString TextId(const QString& path);

@@ -13,10 +13,12 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace devlink;
 using namespace device;
@@ -631,4 +634,29 @@ TEST_F(Archive, MoreThanTheListHoldsIsSaidAndCsvIsWritten)
     ASSERT_TRUE(frame.SaveCsv(csv));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QLatin1Char('\n')), 2);
+}
+
+TEST_F(Archive, SaveCsvAddsTheExtensionToATypedName)
+{
+    frame.Model().SetRecords(ReadArchiveFile(Write(3)).records);
+    const std::pair<const char*, const char*> cases[] = {{"typed", "typed.csv"}, {"named.csv", "named.csv"}};
+    for (const auto& [typed, written] : cases) {
+        // the dialog is answered from inside its own loop: the name typed, then "Save"
+        bool answered = false;
+        QTimer::singleShot(0, &frame, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                dialog->setDirectory(dir.path());
+                dialog->selectFile(QString::fromUtf8(typed));
+                static_cast<QDialog*>(dialog)->accept(); // "Save" (QFileDialog::accept)
+                answered = true;
+            }
+        });
+        frame.btnSaveCsvClick();
+        ASSERT_TRUE(answered) << typed;
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromUtf8(written)))) << typed;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("typed"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("named.csv.csv"))));
 }

@@ -3,6 +3,7 @@
 #include "measure/chartview.h"
 #include "measure/mesureframe.h"
 #include "measure/reportmodel.h"
+#include "measure/reportview.h"
 #include "platform/delay.h"
 #include "platform/messageservice.h"
 #include "sensors/numbers.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -171,6 +173,26 @@ TEST_F(Page, StartWithAReferenceWaitsForItsUnitAndSkipsTheFirstTick)
     EXPECT_EQ(QString::fromUtf8(lines[1]),
               QStringLiteral("1\t") + Cell(0, 1) + QLatin1Char('\t') + Cell(0, 2));
     EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(Page, EnterInTheFieldsStartsTheMeasurement)
+{
+    auto enter = [](QWidget* w, Qt::Key key) {
+        QKeyEvent e(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const std::pair<QWidget*, Qt::Key> from[] = {{page->FrameSensor1->cbType, Qt::Key_Return},
+                                                 {page->FrameSensor1->ebCompensVal, Qt::Key_Enter},
+                                                 {page->ListView3, Qt::Key_Return}};
+    for (const auto& [field, key] : from) {
+        const QString what = field->objectName();
+        ASSERT_FALSE(page->Running()) << what.toStdString();
+        enter(field, key);
+        EXPECT_TRUE(page->Running()) << what.toStdString();
+        EXPECT_TRUE(page->StartMeasurement->isHidden());
+        page->StopMeasurementClick();
+    }
+    EXPECT_EQ(Count(kLinkLost), 0);
 }
 
 TEST_F(PageWithoutReference, FirstTickGivesRowOneAndTheReferenceStaysEmpty)

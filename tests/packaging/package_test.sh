@@ -64,6 +64,7 @@ diff -u "$tmp/expected" "$tmp/actual" || fail "the package does not hold what th
 dpkg-deb --field "$deb" Section | grep -qx science || fail "Section"
 dpkg-deb --field "$deb" Recommends | grep -q libreoffice-calc || fail "Recommends"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "Depends (from the libraries linked)"
+dpkg-deb --field "$deb" Depends | grep -q qt6-translations-l10n || fail "Depends (Qt's own translations)"
 
 echo "== unpacked"
 root=$tmp/root

@@ -74,8 +74,24 @@ TEST_F(Calculator, Pt100At100)
     EXPECT_EQ(calc.lb_Classes->font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
+TEST_F(Calculator, OpensOnAValidConversionWithTheColdJunctionCaptioned)
+{
+    // as the window opens (Pt100), then as a project chooses another type
+    EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("0"));
+    EXPECT_EQ(calc.Edit_El->text(), QStringLiteral("100"));
+    Kind(1, 1); // type K, the cold junction at 0 °C
+    EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("0"));
+    EXPECT_EQ(calc.Edit_El->text(), QStringLiteral("0"));
+    // the typed cold junction has its caption; "Авто" stays hidden
+    EXPECT_TRUE(calc.FrameSensor1->lbCompensVal->isVisibleTo(&calc));
+    EXPECT_TRUE(calc.FrameSensor1->ebCompensVal->isVisibleTo(&calc));
+    EXPECT_FALSE(calc.FrameSensor1->cbIsAutoCompens->isVisibleTo(&calc));
+    EXPECT_EQ(calc.FrameSensor1->lbCompensVal->text(), QStringLiteral("Температура холодного спая, °C"));
+}
+
 TEST_F(Calculator, TypingPastingAndMovingThroughTheFields)
 {
+    calc.Edit_El->selectAll(); // the signal of 0 °C is typed over
     Type(calc.Edit_El, QStringLiteral("119.4"));
     EXPECT_EQ(calc.Last(), TFrameCalc_TCTP::LastTyped::Electrical);
     double t = 0;
@@ -111,8 +127,9 @@ TEST_F(Calculator, TypingPastingAndMovingThroughTheFields)
 
 TEST_F(Calculator, TypesAndClasses)
 {
-    Kind(0, 3);                                                // 50M (1,428): no class AA
-    EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("<<<.<<<")); // converted from the electrical field's 0 Ohm
+    Kind(0, 3); // 50M (1,428): no class AA
+    EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("0"));
+    EXPECT_EQ(calc.Edit_El->text(), El(calc.FrameSensor1->Setup().code, 0)); // converted from the temperature
     calc.Edit_T->selectAll();
     Type(calc.Edit_T, QStringLiteral("50"));
     ASSERT_EQ(Lines().size(), 3);

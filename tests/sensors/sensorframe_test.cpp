@@ -140,6 +140,19 @@ TEST_F(Sensor, ConversionsWithColdJunctionAndScaling)
     EXPECT_EQ(frame.Setup().rangeMax, 1000.0f);
 }
 
+TEST_F(Sensor, TheColdJunctionFieldIsCaptionedWhereItIsShown)
+{
+    for (int kind : {1, 0}) {
+        Kind(kind, 1);
+        const bool thermocouple = kind == 1;
+        EXPECT_EQ(frame.ebCompensVal->isVisibleTo(&frame), thermocouple) << kind;
+        EXPECT_EQ(frame.lbCompensVal->isVisibleTo(&frame), thermocouple) << kind;
+    }
+    EXPECT_EQ(frame.lbCompensVal->text(), QStringLiteral("Температура холодного спая, °C"));
+    EXPECT_EQ(frame.lbCompensVal->buddy(), frame.ebCompensVal);
+    EXPECT_EQ(frame.lbCompensVal->parentWidget(), frame.ebCompensVal->parentWidget());
+}
+
 TEST_F(Sensor, ManualColdJunctionThatIsNotANumberIsReset)
 {
     Kind(1, 1);

@@ -12,6 +12,7 @@
 #include "platform/messageservice.h"
 #include "sensors/labelededit.h"
 #include "sensors/sensorframe.h"
+#include "shell/boxes.h"
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/ddepublisher.h"
@@ -19,6 +20,7 @@
 #include "shell/paths.h"
 #include "shell/project.h"
 #include "shell/radiogroup.h"
+#include "shell/settings.h"
 #include "shell/translation.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/shell/shell_fixture.h"
@@ -28,20 +30,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -291,6 +297,91 @@ TEST_F(Shell, SettingsRoundTripKeepsHelpTopics)
     EXPECT_EQ(w->geometry(), QRect(37, 41, 1100, 700));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("АРМ ЛОРИК   ")); // no project chosen yet
     EXPECT_TRUE(QFile::exists(DefaultProjectPath())); // closing without a project writes default.aip
+}
+
+TEST(QtTexts, RussianWhereQtsCatalogueIsInstalledAndBoxTitlesWhole)
+{
+    // a box's title is its caption alone (the platform adds nothing: the program sets no display name)
+    EXPECT_EQ(BoxTitle(QStringLiteral("Ошибка")), QStringLiteral("Ошибка"));
+    EXPECT_EQ(BoxTitle(QString()), QStringLiteral("АРМ ЛОРИК"));
+
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(dir + QStringLiteral("/qtbase_ru.qm")))
+        GTEST_SKIP() << "Qt's Russian catalogue is not installed in " << dir.toStdString()
+                     << " (Debian package qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QTranslator* qt = InstallQtTranslation(QCoreApplication::instance());
+    ASSERT_NE(qt, nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Сохранить"));
+    QCoreApplication::removeTranslator(qt);
+    delete qt;
+}
+
+TEST(WindowBounds, AreKeptWholeOnTheScreen)
+{
+    const QSize minimum(1024, 539);
+    const QRect desk(0, 0, 1920, 1040);      // a panel below
+    const QRect right(1920, 24, 1280, 1000); // a second monitor to the right, a panel above
+    struct Case {
+        const char* what;
+        QRect stored, available, expected;
+    } const cases[] = {
+        {"fits: kept", QRect(37, 41, 1100, 700), desk, QRect(37, 41, 1100, 700)},
+        {"from a larger desk: moved in", QRect(2500, 1300, 1100, 700), desk, QRect(820, 340, 1100, 700)},
+        {"partly off the right and bottom", QRect(1500, 900, 1100, 700), desk, QRect(820, 340, 1100, 700)},
+        {"off to the left and top", QRect(-300, -50, 1100, 700), desk, QRect(0, 0, 1100, 700)},
+        {"too large: the free area", QRect(0, 0, 32767, 32767), desk, QRect(0, 0, 1920, 1040)},
+        {"smaller than the minimum: the minimum", QRect(10, 10, 80, 60), desk, QRect(10, 10, 1024, 539)},
+        {"no size: the free area", QRect(0, 0, 0, -5), desk, QRect(0, 0, 1920, 1040)},
+        {"numbers at the limits", QRect(2000000000, -2000000000, 32767, 1), desk, QRect(0, 0, 1920, 539)},
+        {"the second monitor's corner", QRect(0, 0, 1100, 700), right, QRect(1920, 24, 1100, 700)},
+        {"beyond the second monitor", QRect(4000, 2000, 1100, 700), right, QRect(2100, 324, 1100, 700)},
+        {"a screen smaller than the minimum: its corner", QRect(300, 200, 1100, 700), QRect(0, 0, 800, 600),
+         QRect(0, 0, 1024, 600)},
+    };
+    for (const Case& c : cases) {
+        const QRect got = FitWindowBounds(c.stored, c.available, minimum);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST_F(Shell, BoundsFromAnotherDeskAreFittedAndOnlySaneOnesSaved)
+{
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        QRect expected; // on the tests' 1920×1080 desk
+    } const cases[] = {
+        {"from a larger desk", 2500, 1300, 1100, 700, QRect(820, 380, 1100, 700)},
+        {"nonsense", 0, -40000, 32767, 0, QRect(0, 0, 1920, 1080)},
+    };
+    for (const Case& c : cases) {
+        platform::IniFile ini;
+        ini.SetInt(QStringLiteral("Form"), QStringLiteral("Left"), c.left);
+        ini.SetInt(QStringLiteral("Form"), QStringLiteral("Top"), c.top);
+        ini.SetInt(QStringLiteral("Form"), QStringLiteral("Width"), c.width);
+        ini.SetInt(QStringLiteral("Form"), QStringLiteral("Height"), c.height);
+        ASSERT_TRUE(ini.Save(SettingsPath()));
+        auto w = Start();
+        ASSERT_NE(w->screen(), nullptr);
+        ASSERT_EQ(w->screen()->availableGeometry(), QRect(0, 0, 1920, 1080)) << "the tests' desk";
+        EXPECT_EQ(w->size(), c.expected.size()) << c.what;
+        // a window as large as the screen may be moved in by its frame's width
+        EXPECT_LE((w->pos() - c.expected.topLeft()).manhattanLength(), 4) << c.what;
+        // whatever the window was given meanwhile, what is written fits the screen
+        w->setGeometry(-5000, 7000, 30000, 20000);
+        w->CloseSequence();
+        platform::IniFile after;
+        ASSERT_TRUE(after.Load(SettingsPath()));
+        const QRect saved(after.IntValue(QStringLiteral("Form"), QStringLiteral("Left"), -1),
+                          after.IntValue(QStringLiteral("Form"), QStringLiteral("Top"), -1),
+                          after.IntValue(QStringLiteral("Form"), QStringLiteral("Width"), -1),
+                          after.IntValue(QStringLiteral("Form"), QStringLiteral("Height"), -1));
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(saved)) << c.what;
+        EXPECT_GE(saved.width(), 1024) << c.what;
+        EXPECT_GE(saved.height(), 539) << c.what;
+    }
 }
 
 TEST_F(Shell, HelpCommandsGoThroughTheDesktop)
