@@ -38,8 +38,12 @@ void TExcel_BCB::CopyResults(const verification::ResultList& results, ProtocolDa
         p.device[0].error = r.error;
         p.device[0].uncertainty = r.uncertainty;
     }
-    // the rule the protocol states is the one its rows were judged by (one rule a list)
-    if (d.pointCount > 0 && results.rows[0].kind >= 0) d.decisionRule = results.rows[0].rule;
+    // the kind and rule the protocol states are those its rows were judged by (one of each a list;
+    // the shipped template follows the rows' kind too)
+    if (d.pointCount > 0 && results.rows[0].kind >= 0) {
+        d.verificationType = results.rows[0].kind;
+        d.decisionRule = results.rows[0].rule;
+    }
     d.device.used = 1;
 }
 

@@ -227,12 +227,16 @@ TEST(ProtocolData, BoundedTextsVerdictAndRangeTexts)
     d.errorCoefficient = 0;
     EXPECT_EQ(TExcel_BCB::CoefficientLine(d, &judged),
               QStringLiteral("Допустимая погрешность умножена на коэффициент 0.8."));
-    // the protocol states the rule of its rows, whatever the record says now
+    // the protocol states the kind and rule of its rows, whatever the record says now
     jr.rule = 1;
     judged.rows[0] = jr;
     d.decisionRule = 0;
+    d.verificationType = 2;
     TExcel_BCB::CopyResults(judged, d);
     EXPECT_EQ(d.decisionRule, 1);
+    EXPECT_EQ(d.verificationType, 0);
+    EXPECT_EQ(TExcel_BCB::CoefficientLine(d, &judged),
+              QStringLiteral("Допустимая погрешность умножена на коэффициент 0.8."));
     d.decisionRule = 0;
     // a value that is not a number is a dash, never "nan"
     EXPECT_EQ(DecimalText(std::numeric_limits<float>::quiet_NaN(), 2), QStringLiteral("—"));
