@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -52,17 +53,34 @@ namespace {
 
 const QString kMsgList = QStringLiteral("strConst_Msg");
 
+// A page of the window: the named page the tab shows, holding a scroll area whose content takes
+// the page's whole room where it fits and never less than its layout needs (a small window, a
+// laptop screen: the page scrolls rather than squeezing its fields). Returns the content widget.
+QWidget* AddScrolledPage(QTabWidget* pages, const QString& pageName, const QString& caption)
+{
+    auto* page = new QWidget(pages);
+    page->setObjectName(pageName);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(page);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget(area);
+    area->setWidget(content);
+    outer->addWidget(area);
+    pages->addTab(page, caption);
+    return content;
+}
+
 template <typename Frame>
 Frame* AddPage(devlink::IPageHost* host, QTabWidget* pages, const char* pageName, const char* caption,
                const char* frameName)
 {
-    auto* page = new QWidget(pages);
-    page->setObjectName(QString::fromLatin1(pageName));
-    auto* layout = new QVBoxLayout(page);
-    auto* frame = new Frame(host, page);
+    QWidget* content = AddScrolledPage(pages, QString::fromLatin1(pageName), QString::fromUtf8(caption));
+    auto* layout = new QVBoxLayout(content);
+    auto* frame = new Frame(host, content);
     frame->setObjectName(QString::fromLatin1(frameName));
     layout->addWidget(frame);
-    pages->addTab(page, QString::fromUtf8(caption));
     return frame;
 }
 
@@ -241,8 +259,8 @@ void TForm_Main::BuildPages()
     m_pages->setObjectName(QStringLiteral("Pages"));
     setCentralWidget(m_pages);
 
-    auto* connection = new QWidget(m_pages);
-    connection->setObjectName(QStringLiteral("Connection"));
+    QWidget* connection =
+        AddScrolledPage(m_pages, QStringLiteral("Connection"), QStringLiteral("  Настройка связи  "));
     auto* layout = new QVBoxLayout(connection);
     auto* group = new QGroupBox(QStringLiteral(" Настройка связи с ЛОРИК "), connection);
     group->setObjectName(QStringLiteral("GroupBox_Connection"));
@@ -272,7 +290,6 @@ void TForm_Main::BuildPages()
         if (devlink::TInterface* link = m_session->Link())
             link->WriteRegisterInt(devlink::DebugTest, devlink::kDebugTestValue);
     });
-    m_pages->addTab(connection, QStringLiteral("  Настройка связи  "));
 
     AddPage<device::TFrameGrad>(this, m_pages, "Calibration", "  Градуировка  ", "FrameGrad1");
     AddPage<device::TFrameSettingsLorik>(this, m_pages, "Configuration", "  Конфигурирование  ",
