@@ -12,6 +12,15 @@
 #include <cmath>
 
 namespace reports {
+namespace {
+
+// The unit of an error as the protocols spell it (their "°С" has a Cyrillic "С").
+QString ProtocolUnitText(verification::ErrorUnit unit)
+{
+    return unit == verification::ErrorUnit::Celsius ? QStringLiteral("°С") : QStringLiteral("%");
+}
+
+} // namespace
 
 TExcel_BCB::TExcel_BCB(ProtocolData& data, verification::ResultList& results, ReplaceJob& job,
                        QString reportsDir)
@@ -137,20 +146,26 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
         m_job.AddRowFloat(keys[1], p.device[0].referenceSignal, dec);
         m_job.AddRowFloat(keys[2], p.device[0].measuredSignal, dec);
         m_job.AddRowFloat(keys[3], p.device[0].measured, dec);
-        m_job.AddRowFloat(keys[4], p.device[0].error, dec);
+        const verification::ResultRow& r = m_results.rows[i];
+        // the error and its limit in the row's own unit: where it is not the one the kind's
+        // template heads the columns with (an archive record's % under a temperature sensor's
+        // "°С"), each value states its unit
+        const verification::ErrorUnit unit = verification::RowErrorUnit(r);
+        const auto addError = [&](const QString& key, float value) {
+            if (unit == verification::KindErrorUnit(m_data.verificationType))
+                m_job.AddRowFloat(key, value, dec);
+            else
+                m_job.AddRowText(key, DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit));
+        };
+        addError(keys[4], p.device[0].error);
         // the limit the error was compared with: the tolerance after the coefficient, as the row
         // was judged (a record from the archive: as the report parameters say)
-        const verification::ResultRow& judged = m_results.rows[i];
-        m_job.AddRowFloat(keys[5],
-                          judged.kind >= 0 ? judged.limit
-                                           : verification::ConformityLimit(m_data.verificationType,
-                                                                           p.device[0].tolerance,
-                                                                           m_data.errorCoefficient),
-                          dec);
+        addError(keys[5], r.kind >= 0 ? r.limit
+                                      : verification::ConformityLimit(m_data.verificationType,
+                                                                      p.device[0].tolerance, m_data.errorCoefficient));
         m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
-        const verification::ResultRow& r = m_results.rows[i];
-        const float u = verification::UncertaintyInErrorUnit(m_data.verificationType, r.uncertainty,
-                                                             r.rangeLow, r.rangeHigh);
+        const float u = verification::UncertaintyInErrorUnit(unit == verification::ErrorUnit::Celsius ? 1 : 0,
+                                                             r.uncertainty, r.rangeLow, r.rangeHigh);
         m_job.AddRowFloat(keys[7], verification::TestUncertaintyRatio(r.tolerance, u), 1);
         m_job.AddRowText(keys[8], r.pass ? QStringLiteral("соответствует") : QStringLiteral("не соответствует"));
     }

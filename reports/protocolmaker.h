@@ -49,10 +49,11 @@ public:
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
     /// Results into ProtocolData (nothing while the list has no data).
     static void CopyResults(const verification::ResultList& results, ProtocolData& d);
-
-private:
+    /// The results into the record, then the point rows into the job ("&ET_REFF_I", "&D1_..._I"),
+    /// each error and limit in its row's unit. MakeProtocol calls it; tests read the job after it.
     void PointRows(const QString& lowText, const QString& highText);
 
+private:
     ProtocolData& m_data;
     verification::ResultList& m_results;
     ReplaceJob& m_job;

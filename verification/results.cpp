@@ -14,6 +14,21 @@ void SetResultsObserver(std::function<void(const ResultList&)> observer)
     g_observer = std::move(observer);
 }
 
+ErrorUnit KindErrorUnit(int kind)
+{
+    return kind == 1 ? ErrorUnit::Celsius : ErrorUnit::Percent;
+}
+
+ErrorUnit RowErrorUnit(const ResultRow& row)
+{
+    return IsArchiveRow(row) ? ErrorUnit::Percent : KindErrorUnit(row.kind);
+}
+
+const char* ErrorUnitText(ErrorUnit unit)
+{
+    return unit == ErrorUnit::Celsius ? "°C" : "%";
+}
+
 ResultList& Results()
 {
     static ResultList list;

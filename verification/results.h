@@ -15,7 +15,7 @@ struct ResultRow {
     float referenceSignal = 0; ///< the reference converted to the device's signal
     float measured = 0;        ///< value indicated by the device under test
     float measuredSignal = 0;  ///< the measured value as signal
-    float error = 0;           ///< % of range, or the measured unit for a temperature sensor
+    float error = 0;           ///< in the row's ErrorUnit: % of range, or °C for a temperature sensor
     float errorSignal = 0;
     float tolerance = 0; ///< permissible error of the point
     std::int32_t spare1 = 0;
@@ -30,6 +30,21 @@ struct ResultRow {
     float coverage = 0;     ///< the coverage factor k of `uncertainty`; 0 when U is unknown
 };
 static_assert(sizeof(ResultRow) == 68);
+
+/// The unit of a row's error, tolerance and limit: a point judged under the temperature sensor kind
+/// is in °C, any other in % of the range. A row of unknown kind is an archive record, judged by the
+/// calibrator, which keeps its errors and tolerances in % of the range whatever the sensor.
+enum class ErrorUnit { Percent, Celsius };
+ErrorUnit KindErrorUnit(int kind);
+ErrorUnit RowErrorUnit(const ResultRow& row);
+/// "%" or "°C" (UTF-8).
+const char* ErrorUnitText(ErrorUnit unit);
+/// Whether the row came judged from the calibrator's archive (its verdict is the calibrator's, shown
+/// whatever the page is set to).
+inline bool IsArchiveRow(const ResultRow& row)
+{
+    return row.kind < 0;
+}
 
 struct ResultList {
     std::int32_t hasData = 0; ///< set by every AppendRow; never reset here

@@ -41,13 +41,42 @@ int TResultsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+bool TResultsModel::ShowsVerdicts() const
+{
+    if (m_verification) return true;
+    for (int i = 0; i < m_count; ++i)
+        if (IsArchiveRow(m_list.rows[i])) return true;
+    return false;
+}
+
+bool TResultsModel::ListUnit(ErrorUnit* unit) const
+{
+    if (m_count <= 0) {
+        *unit = KindErrorUnit(m_data.verificationType);
+        return true;
+    }
+    *unit = RowErrorUnit(m_list.rows[0]);
+    for (int i = 1; i < m_count; ++i)
+        if (RowErrorUnit(m_list.rows[i]) != *unit) return false;
+    return true;
+}
+
+QString TResultsModel::ErrorText(const ResultRow& row, float value, int decimals) const
+{
+    QString text = sensors::FixedText(value, decimals);
+    ErrorUnit unit;
+    if (!ListUnit(&unit)) text += QLatin1Char(' ') + QString::fromUtf8(ErrorUnitText(RowErrorUnit(row)));
+    return text;
+}
+
 float TResultsModel::Tur(int row) const
 {
     if (row < 0 || row >= m_count) return NAN;
     const ResultRow& r = m_list.rows[row];
-    // each row by the kind it was taken under (an archive record's: the page's)
-    const int kind = r.kind >= 0 ? r.kind : m_data.verificationType;
-    return TestUncertaintyRatio(r.tolerance, UncertaintyInErrorUnit(kind, r.uncertainty, r.rangeLow, r.rangeHigh));
+    // U in the unit of the row's error (an archive record's: % of its range)
+    const int unitKind = RowErrorUnit(r) == ErrorUnit::Celsius ? 1 : 0;
+    return TestUncertaintyRatio(r.tolerance,
+                                UncertaintyInErrorUnit(unitKind, r.uncertainty, r.rangeLow, r.rangeHigh));
 }
 
 QString TResultsModel::Text(int row, int column) const
@@ -55,6 +84,7 @@ QString TResultsModel::Text(int row, int column) const
     if (row < 0 || row >= m_count) return {};
     const ResultRow& r = m_list.rows[row];
     const int n = std::clamp(int(m_data.decimals), 0, 6);
+    const bool verdicts = ShowsVerdicts();
     switch (column) {
     case ColNumber:
         return QString::number(row + 1);
@@ -63,11 +93,11 @@ QString TResultsModel::Text(int row, int column) const
     case ColMeasured:
         return sensors::FixedText(r.measured, n);
     case ColErrorOrU:
-        return sensors::FixedText(m_verification ? r.error : r.uncertainty, n);
+        return verdicts ? ErrorText(r, r.error, n) : sensors::FixedText(r.uncertainty, n);
     case ColTolerance: // the limit the error was compared with (the tolerance after the coefficient)
-        return m_verification ? sensors::FixedText(r.kind >= 0 ? r.limit : r.tolerance, n) : QStringLiteral(" ");
+        return verdicts ? ErrorText(r, IsArchiveRow(r) ? r.tolerance : r.limit, n) : QStringLiteral(" ");
     case ColVerdict:
-        if (!m_verification) return QStringLiteral(" ");
+        if (!verdicts) return QStringLiteral(" ");
         // the first letter of the positive verdict is a Latin "c", as the program always wrote it
         return r.pass ? QStringLiteral("cоответствует") : QStringLiteral("Не соответствует");
     case ColTur: {
@@ -82,7 +112,7 @@ QString TResultsModel::Text(int row, int column) const
 bool TResultsModel::Red(int row, int column) const
 {
     if (row < 0 || row >= m_count) return false;
-    if (m_verification && !m_list.rows[row].pass) return true;
+    if (!m_list.rows[row].pass && ShowsVerdicts()) return true;
     return column == ColTur && Tur(row) < kMinTestUncertaintyRatio;
 }
 
@@ -106,10 +136,11 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    // a temperature sensor's error and tolerance are in °C, the others' in % of the range: the
-    // rows' own kind (the list holds one), else the page's
-    const int kind = m_count > 0 && m_list.rows[0].kind >= 0 ? m_list.rows[0].kind : m_data.verificationType;
-    const QString unit = kind == 1 ? QStringLiteral("°C") : QStringLiteral("%");
+    // the unit the rows share (an empty list: the page's kind's); none where they differ
+    ErrorUnit shared;
+    const QString unit =
+        ListUnit(&shared) ? QStringLiteral(", ") + QString::fromUtf8(ErrorUnitText(shared)) : QString();
+    const bool verdicts = ShowsVerdicts();
     switch (section) {
     case ColNumber:
         return QStringLiteral("    №");
@@ -118,11 +149,11 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColMeasured:
         return QStringLiteral("Измеренное");
     case ColErrorOrU:
-        return m_verification ? QStringLiteral("Погрешность, ") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
+        return verdicts ? QStringLiteral("Погрешность") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
     case ColTolerance:
-        return m_verification ? QStringLiteral("Допуск, ") + unit : QString();
+        return verdicts ? QStringLiteral("Допуск") + unit : QString();
     case ColVerdict:
-        return m_verification ? QStringLiteral("Результат") : QString();
+        return verdicts ? QStringLiteral("Результат") : QString();
     case ColTur:
         return QStringLiteral("TUR");
     default:

@@ -1,7 +1,10 @@
 // The results table: one line per row of the results list, numbered from 1, with the reference and
 // the measured value, then for a verification the error, the tolerance and the verdict, for a
-// calibration the uncertainty; and the test uncertainty ratio of each point. The table reads the
-// list and the protocol record as they are; Refresh() follows a change of the list.
+// calibration the uncertainty; and the test uncertainty ratio of each point. A list holding records
+// from the calibrator's archive is shown as a verification whatever the page is set to: they come
+// judged. Errors and tolerances keep the unit of their row (RowErrorUnit): the headers state the
+// unit the rows share; where they differ, the headers state none and each cell states its own. The
+// table reads the list and the protocol record as they are; Refresh() follows a change of the list.
 #pragma once
 
 #include "reports/protocoldata.h"
@@ -31,6 +34,12 @@ public:
     /// Verification (true: error, tolerance, verdict, red lines for failing points) or calibration.
     void SetVerification(bool verification);
     bool Verification() const { return m_verification; }
+    /// Whether the error, tolerance and verdict columns show: a verification, or a list holding
+    /// archive records.
+    bool ShowsVerdicts() const;
+    /// The unit every row's error is in (the page's kind's for an empty list); false when the rows
+    /// differ.
+    bool ListUnit(ErrorUnit* unit) const;
     /// Rebuilds the table from the list.
     void Refresh();
 
@@ -47,6 +56,8 @@ public:
     float Tur(int row) const;
 
 private:
+    QString ErrorText(const ResultRow& row, float value, int decimals) const;
+
     const ResultList& m_list;
     const reports::ProtocolData& m_data;
     bool m_verification = false;

@@ -275,6 +275,72 @@ TEST(ResultList, AppendRemoveClear)
     EXPECT_EQ(list.hasData, 1);
 }
 
+TEST(PointRows, EachErrorInItsRowsUnit)
+{
+    // the kind's template heads the error and limit columns with its unit ("%", or "°С" for a
+    // temperature sensor): a value in that unit is a number, any other states its own unit
+    verification::ResultRow archived; // a record of the calibrator's archive: % of the range
+    archived.error = 0.62f;
+    archived.tolerance = 0.5f;
+    archived.rangeHigh = 600;
+    archived.uncertainty = std::numeric_limits<float>::quiet_NaN();
+    verification::ResultRow temperature; // a point the program judged for a temperature sensor
+    temperature.kind = 1;
+    temperature.error = 0.3f;
+    temperature.tolerance = 0.5f;
+    temperature.limit = 0.5f;
+    temperature.uncertainty = 0.125f;
+    temperature.rangeHigh = 600;
+    const struct Case {
+        const char* name;
+        int pageKind;
+        std::vector<verification::ResultRow> rows;
+        QStringList errors, limits, turs;
+    } cases[] = {
+        {"archive under a temperature sensor",
+         1,
+         {archived},
+         {QStringLiteral("0.62 %")},
+         {QStringLiteral("0.50 %")},
+         {QStringLiteral("—")}},
+        {"archive under a pressure sensor", 0, {archived}, {QStringLiteral("0.62")}, {QStringLiteral("0.50")},
+         {QStringLiteral("—")}},
+        {"temperature points", 0, {temperature}, {QStringLiteral("0.30")}, {QStringLiteral("0.50")},
+         {QStringLiteral("4.0")}},
+        {"archive, then temperature points",
+         1,
+         {archived, temperature},
+         {QStringLiteral("0.62 %"), QStringLiteral("0.30")},
+         {QStringLiteral("0.50 %"), QStringLiteral("0.50")},
+         {QStringLiteral("—"), QStringLiteral("4.0")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolData data;
+        data.decimals = 2;
+        data.errorCoefficient = 1;
+        data.verificationType = c.pageKind;
+        verification::ResultList results;
+        for (const verification::ResultRow& r : c.rows)
+            verification::AppendRow(results, r);
+        ReplaceJob job;
+        TExcel_BCB maker(data, results, job, QString());
+        maker.PointRows({}, {});
+        const auto values = [&job](const char* key, int n) {
+            QStringList out;
+            for (const RowKey& k : job.RowKeys())
+                if (k.key == QString::fromLatin1(key))
+                    for (int i = 0; i < n; ++i)
+                        out << k.values[size_t(i)];
+            return out;
+        };
+        const int n = int(c.rows.size());
+        EXPECT_EQ(values("&D1_ACC_I", n), c.errors);
+        EXPECT_EQ(values("&D1_ALL_ACC_I", n), c.limits);
+        EXPECT_EQ(values("&D1_TUR_I", n), c.turs);
+    }
+}
+
 namespace {
 
 class Protocols : public ::testing::Test {
@@ -538,8 +604,10 @@ TEST_F(Protocols, EachKindStatesTheTablesVerdictWithEachPointsToleranceAndRatio)
         data.device.permissibleError = 9; // the record's; every point has its own
         Points(3);
         const float tolerances[3] = {0.25f, 0.5f, 1.0f};
-        for (int i = 0; i < 3; ++i)
-            results.rows[i].tolerance = tolerances[i];
+        for (int i = 0; i < 3; ++i) { // points the program judged under the kind
+            results.rows[i].kind = kind;
+            results.rows[i].tolerance = results.rows[i].limit = tolerances[i];
+        }
         results.rows[0].uncertainty = 0.625f;
         results.rows[1].uncertainty = std::numeric_limits<float>::quiet_NaN(); // not rated
         results.rows[2].pass = 0; // failed in the table, whatever its error

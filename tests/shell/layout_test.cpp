@@ -102,10 +102,10 @@ QStringList SqueezedOnEveryPage(QTabWidget* pages)
 }
 
 struct PageState {
-    int sensorKind;  ///< the sensor list's index: 0 resistance thermometer, 1 thermocouple, 2 unified
-                     ///< signal, 3 HART (when listed)
-    bool stdOut;     ///< the sensor behind a transmitter (its scaling fields show)
-    int stepMode;    ///< 0 none, 1 "10% диапазона", 2 programmed steps, 3 "25 % диапазона"
+    int sensorKind; ///< the sensor list's index: 0 resistance thermometer, 1 thermocouple, 2 unified
+                    ///< signal, 3 HART (when listed)
+    bool stdOut;    ///< the sensor behind a transmitter (its scaling fields show)
+    int stepMode;   ///< 0 none, 1 "10% диапазона", 2 programmed steps, 3 "25 % диапазона"
 };
 
 void Apply(QWidget* window, const PageState& s)
@@ -120,7 +120,10 @@ void Apply(QWidget* window, const PageState& s)
 
 QString Name(const PageState& s)
 {
-    return QStringLiteral("sensor %1, transmitter %2, steps %3").arg(s.sensorKind).arg(s.stdOut).arg(s.stepMode);
+    return QStringLiteral("sensor %1, transmitter %2, steps %3")
+        .arg(s.sensorKind)
+        .arg(s.stdOut)
+        .arg(s.stepMode);
 }
 
 } // namespace
@@ -145,8 +148,9 @@ TEST_F(PageLayout, NoInputIsSqueezedAtTheSmallestWindowOrOnALaptop)
         for (const PageState& s : states) {
             Apply(w.get(), s);
             const QStringList squeezed = SqueezedOnEveryPage(w->PagesWidget());
-            EXPECT_TRUE(squeezed.isEmpty()) << size.width() << "x" << size.height() << ", " << Name(s).toStdString()
-                                            << ":\n  " << squeezed.join(QStringLiteral("\n  ")).toStdString();
+            EXPECT_TRUE(squeezed.isEmpty())
+                << size.width() << "x" << size.height() << ", " << Name(s).toStdString() << ":\n  "
+                << squeezed.join(QStringLiteral("\n  ")).toStdString();
         }
     }
 }
@@ -164,7 +168,10 @@ TEST_F(PageLayout, PagesScrollOnlyWhereTheyDoNotFit)
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             Settle();
-            const QString where = QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(pages->widget(i)->objectName());
+            const QString where = QStringLiteral("%1x%2 %3")
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(pages->widget(i)->objectName());
             auto* area = pages->widget(i)->findChild<QScrollArea*>();
             ASSERT_NE(area, nullptr) << where.toStdString();
             QWidget* content = area->widget();
@@ -172,9 +179,12 @@ TEST_F(PageLayout, PagesScrollOnlyWhereTheyDoNotFit)
             // the page is never given less than it needs, and fills the page where it fits
             const QSize need = content->minimumSizeHint();
             const QSize room = area->maximumViewportSize();
-            EXPECT_GE(content->width(), std::min(need.width(), content->maximumWidth())) << where.toStdString();
-            EXPECT_GE(content->height(), std::min(need.height(), content->maximumHeight())) << where.toStdString();
-            EXPECT_EQ(area->horizontalScrollBar()->isVisible(), need.width() > room.width()) << where.toStdString();
+            EXPECT_GE(content->width(), std::min(need.width(), content->maximumWidth()))
+                << where.toStdString();
+            EXPECT_GE(content->height(), std::min(need.height(), content->maximumHeight()))
+                << where.toStdString();
+            EXPECT_EQ(area->horizontalScrollBar()->isVisible(), need.width() > room.width())
+                << where.toStdString();
             // a laptop screen and a desktop one take every page's width without a scroll bar
             if (size.width() >= 1366) {
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << where.toStdString();

@@ -1,5 +1,7 @@
 // The results page in the program: the journal of an unclean end offered at the start and retired
-// by a clean close; the program without a usable protocol maker; the "amp_" fields of the window.
+// by a clean close; the program without a usable protocol maker; the "amp_" fields of the window;
+// archive records handed over from the archive page, in their own unit and with their verdicts.
+#include "device/archiveframe.h"
 #include "platform/messageservice.h"
 #include "reports/protocoldata.h"
 #include "reports/protocolmodule.h"
@@ -19,7 +21,15 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace shell;
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -35,6 +45,25 @@ verification::ResultRow Row(float reference)
     r.pass = 1;
     r.uncertainty = 0.1f;
     r.rangeHigh = 100;
+    return r;
+}
+
+// A record as the calibrator's archive keeps it: errors and tolerances in % of the range.
+device::ArchiveRecord Record(const char* mode, const char* low, const char* high, const char* reference,
+                             const char* measured, const char* tolerance, const char* error,
+                             const char* result)
+{
+    device::ArchiveRecord r;
+    r.cells[device::ColMode] = QString::fromUtf8(mode);
+    r.cells[device::ColDate] = QStringLiteral("04.03.2025");
+    r.cells[device::ColSerial] = QStringLiteral("1234");
+    r.cells[device::ColRangeLow] = QString::fromUtf8(low);
+    r.cells[device::ColRangeHigh] = QString::fromUtf8(high);
+    r.cells[device::ColReference] = QString::fromUtf8(reference);
+    r.cells[device::ColMeasured] = QString::fromUtf8(measured);
+    r.cells[device::ColTolerance] = QString::fromUtf8(tolerance);
+    r.cells[device::ColError] = QString::fromUtf8(error);
+    r.cells[device::ColResult] = QString::fromUtf8(result);
     return r;
 }
 
@@ -138,4 +167,86 @@ TEST_F(ShellResults, TheProgramRunsWithoutAUsableProtocolMaker)
     EXPECT_LT(names.indexOf(QStringLiteral("amp_D1_OWNER")), names.indexOf(QStringLiteral("amp_D1_CHECK_R")));
     EXPECT_TRUE(names.contains(QStringLiteral("amp_D1_NOTES")));
     w->CloseSequence();
+}
+
+TEST_F(ShellResults, ArchiveRecordsKeepTheirUnitAndVerdictWhateverThePageIsSetTo)
+{
+    auto w = Start();
+    reports::Protocol().decimals = 2;
+    verification::TFrame_Chk_result* page = Page(*w);
+    auto* chk = w->findChild<verification::TFrame_Chk*>();
+    auto* archive = w->findChild<device::TFrameArchive*>(QStringLiteral("FrameArchive1"));
+    ASSERT_TRUE(page && chk && archive);
+    const verification::TResultsModel& m = *page->Model();
+    using M = verification::TResultsModel;
+    const auto header = [&m](int column) { return m.headerData(column, Qt::Horizontal).toString(); };
+
+    // a pressure sensor's record and a temperature sensor's, one failing; before any mode is
+    // chosen the page shows a calibration's columns
+    EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Расш. неопр. U (k = 2)"));
+    archive->Model().SetRecords({Record("Поверка МПД", "0 МПа", "1.6 МПа", "0.8 МПа", "0.801 МПа", "0.25 %",
+                                        "0.06 %", "Cоответствует"),
+                                 Record("Поверка", "0 °C", "600 °C", "300 °C", "303.7 °C", "0.5 %", "0.62 %",
+                                        "Не соответствует")});
+    archive->Model().SetChecked(0, true);
+    archive->Model().SetChecked(1, true);
+    archive->btnToExcellClick();
+    ASSERT_EQ(m.rowCount(), 2);
+
+    // whatever the page is set to: nothing chosen yet, a temperature sensor's verification, a
+    // calibration
+    const auto choose = [&](int kind, QRadioButton* mode) {
+        chk->cb_TypePov->setCurrentIndex(kind);
+        mode->click();
+    };
+    const struct {
+        const char* state;
+        std::function<void()> set;
+    } states[] = {
+        {"no mode chosen", [] {}},
+        {"temperature verification", [&] { choose(1, chk->rb_IsPov); }},
+        {"temperature calibration", [&] { choose(1, chk->rb_IsCalibr); }},
+    };
+    for (const auto& st : states) {
+        SCOPED_TRACE(st.state);
+        st.set();
+        EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Погрешность, %"));
+        EXPECT_EQ(header(M::ColTolerance), QStringLiteral("Допуск, %"));
+        EXPECT_EQ(header(M::ColVerdict), QStringLiteral("Результат"));
+        EXPECT_EQ(m.Text(0, M::ColErrorOrU), QStringLiteral("0.06"));
+        EXPECT_EQ(m.Text(1, M::ColErrorOrU), QStringLiteral("0.62"));
+        EXPECT_EQ(m.Text(1, M::ColTolerance), QStringLiteral("0.50"));
+        EXPECT_EQ(m.Text(0, M::ColVerdict), QStringLiteral("cоответствует"));
+        EXPECT_EQ(m.Text(1, M::ColVerdict), QStringLiteral("Не соответствует"));
+        EXPECT_TRUE(m.Red(1, M::ColReference));
+        EXPECT_FALSE(m.Red(0, M::ColReference));
+    }
+    EXPECT_EQ(reports::Protocol().verificationType, 1);
+
+    // a temperature sensor's point (°C) after them: no header claims one unit, each cell says its own
+    choose(1, chk->rb_IsPov);
+    verification::ResultRow point = Row(150);
+    point.kind = 1;
+    point.error = 0.3f;
+    point.limit = 0.5f;
+    verification::AppendRow(verification::Results(), point);
+    ASSERT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Погрешность"));
+    EXPECT_EQ(header(M::ColTolerance), QStringLiteral("Допуск"));
+    EXPECT_EQ(m.Text(0, M::ColErrorOrU), QStringLiteral("0.06 %"));
+    EXPECT_EQ(m.Text(1, M::ColTolerance), QStringLiteral("0.50 %"));
+    EXPECT_EQ(m.Text(2, M::ColErrorOrU), QStringLiteral("0.30 °C"));
+    EXPECT_EQ(m.Text(2, M::ColTolerance), QStringLiteral("0.50 °C"));
+
+    // the archive's rows gone, the page's own points are one unit again; a calibration's columns
+    // come back for them
+    verification::RemoveRow(verification::Results(), 0);
+    verification::RemoveRow(verification::Results(), 0);
+    EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Погрешность, °C"));
+    EXPECT_EQ(m.Text(0, M::ColErrorOrU), QStringLiteral("0.30"));
+    chk->rb_IsCalibr->click();
+    EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Расш. неопр. U (k = 2)"));
+    EXPECT_EQ(m.Text(0, M::ColVerdict), QStringLiteral(" "));
+    w->CloseSequence();
+    reports::Protocol() = reports::ProtocolData();
 }

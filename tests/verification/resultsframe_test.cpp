@@ -138,9 +138,15 @@ TEST_F(ResultsPage, TheTableShowsTheListInBothModes)
     EXPECT_FALSE(frame->BitBtnClear->isEnabled());
     EXPECT_FALSE(frame->Btn_RemoveLine->isEnabled());
 
-    // the list's observer refreshes the table, whoever changes the list
-    Rows({Row(2.5f, 0.01f, 0.25f, 1, 0.625f), Row(250, 0.3f, 0.25f, 0, 1.0f),
-          Row(500, 0.02f, 0.25f, 1, kNan)});
+    // the list's observer refreshes the table, whoever changes the list (points the program
+    // judged under the pressure kind)
+    const auto judged = [](ResultRow r, int kind) {
+        r.kind = kind;
+        r.limit = r.tolerance;
+        return r;
+    };
+    Rows({judged(Row(2.5f, 0.01f, 0.25f, 1, 0.625f), 0), judged(Row(250, 0.3f, 0.25f, 0, 1.0f), 0),
+          judged(Row(500, 0.02f, 0.25f, 1, kNan), 0)});
     const TResultsModel& m = *frame->Model();
     ASSERT_EQ(m.rowCount(), 3);
     EXPECT_TRUE(frame->ToExcell->isEnabled());
@@ -186,10 +192,16 @@ TEST_F(ResultsPage, TheTableShowsTheListInBothModes)
     EXPECT_EQ(m.Text(2, 3), QStringLiteral("<<<.<<<"));
     EXPECT_FALSE(m.Red(1, 0));
     EXPECT_TRUE(m.Red(1, 6)); // the ratio stays red
-    // a temperature sensor's error is in °C
+    // the points keep the unit they were judged in whatever the page is set to; a temperature
+    // sensor's are in °C
     data.verificationType = 1;
     frame->SetVerification(true);
     frame->RefreshResults();
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Погрешность, %"));
+    ClearRows(Results());
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Погрешность, °C")); // the page's
+    data.verificationType = 0;
+    Rows({judged(Row(2.5f, 0.01f, 0.25f, 1, 0.625f), 1)});
     EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Погрешность, °C"));
     EXPECT_EQ(m.Text(0, 6), QStringLiteral("0.4")); // 0.25 °C against U = 0.625 °C
 }
