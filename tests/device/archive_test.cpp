@@ -300,6 +300,11 @@ TEST(ArchiveRows, TransferInListOrderEachRowFromZero)
     // the archive keeps no uncertainty: unknown, so a protocol prints "—", never "0.000"
     EXPECT_TRUE(std::isnan(results.rows[0].uncertainty));
     EXPECT_TRUE(std::isnan(results.rows[1].uncertainty));
+    // judged by the instrument, in % of the range whatever the sensor (the °C record too)
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(verification::IsArchiveRow(results.rows[i])) << i;
+        EXPECT_EQ(verification::RowErrorUnit(results.rows[i]), verification::ErrorUnit::Percent) << i;
+    }
     EXPECT_EQ(protocol.device.rangeLow, -50.0f); // the range of the last row
     EXPECT_EQ(protocol.device.rangeHigh, 600.0f);
     EXPECT_EQ(platform::GetText(protocol.device.units), QStringLiteral("°C"));
