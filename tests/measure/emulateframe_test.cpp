@@ -143,6 +143,7 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
 {
     page->FrameSensor1->cbType->setCurrentIndex(1);
     page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
+    page->FrameSensor1->cbIsAutoCompens->setChecked(false); // a typed 0 °C junction
     page->FrameSensor1->Update();
     page->FrameSensor1->ebCompensVal->setText(u"0"_s);
     ASSERT_EQ(page->FrameSensor1->Setup().rangeMax, 1300);
