@@ -14,6 +14,7 @@
 #include "sensors/numbers.h"
 #include "sensors/sensorframe.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,6 +112,15 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
     buttons->addWidget(StartEmulation);
     buttons->addWidget(StopEmulation);
     left->addLayout(buttons);
+    Label_Limits = new QLabel(this);
+    Label_Limits->setObjectName(QStringLiteral("Label_Limits"));
+    Label_Limits->setWordWrap(true);
+    {
+        QPalette p = Label_Limits->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        Label_Limits->setPalette(p);
+    }
+    left->addWidget(Label_Limits);
 
     auto* right = new QVBoxLayout;
     layout->addLayout(right, 1);
@@ -227,14 +237,31 @@ bool TFrameEmulate::Emulate(float value)
     return true;
 }
 
+void TFrameEmulate::ShowLimits(bool show, bool outside)
+{
+    if (!show) {
+        Label_Limits->clear();
+        return;
+    }
+    const QString range = QStringLiteral("Допустимый диапазон: ") + Frame_ValueControl1->Spinner().RangeText();
+    Label_Limits->setText(outside ? QStringLiteral("Выход параметра за границу диапазона. ") + range : range);
+}
+
 void TFrameEmulate::StepValue(const QString& text, float value)
 {
     if (!m_running) return;
     ECurrent->setText(text);
     // The spinner clamps to the sensor's range and its notification writes the clamped value: the
     // one value that is shown, logged and emulated.
+    const ValueSpinner& spinner = Frame_ValueControl1->Spinner();
+    const bool outside = value < spinner.Minimum() || value > spinner.Maximum();
     Frame_ValueControl1->SetValue(value);
-    if (m_running) EStep->setText(QString::number(Frame_steps1->CurrentStep()));
+    if (!m_running) return;
+    ShowLimits(outside);
+    // a typed value beyond the range: its field shows the end of the range that is emulated
+    if (outside && Frame_steps1->EFixedSteps->currentIndex() == kStepsNone)
+        Frame_steps1->ESignalValue->setText(sensors::CompactText(Frame_ValueControl1->Value()));
+    EStep->setText(QString::number(Frame_steps1->CurrentStep()));
 }
 
 void TFrameEmulate::SensorChanged()
@@ -256,6 +283,7 @@ void TFrameEmulate::StartEmulationClick()
     host.Session().ClearRelays();
     for (QLineEdit* e : {ETime, ECurrent, EStep})
         e->clear();
+    ShowLimits(false);
     if (!host.IsConnected()) {
         host.NoLinkMessage();
         return;
@@ -263,6 +291,9 @@ void TFrameEmulate::StartEmulationClick()
     if (FrameSensor1->CheckInputs() != 0) return;
     const sensors::SensorSetup& s = FrameSensor1->Setup();
     if (QWidget* wrong = Frame_steps1->Validate(s.rangeMin, s.rangeMax)) {
+        // a value field: the line says which values are allowed (the mode list or an unticked
+        // programme is no matter of range)
+        if (qobject_cast<QLineEdit*>(wrong)) ShowLimits(true, sensors::HasNumber(wrong));
         sensors::FlashAndFocus(wrong);
         return;
     }

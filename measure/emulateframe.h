@@ -77,6 +77,9 @@ public:
     QLineEdit* EStep;
     QLineEdit* ETime;
     QLabel* Label_RealEl_val;
+    /// The status line under the buttons: the allowed range, after a value outside it was refused
+    /// before the start or emulated at the range's end while running; empty otherwise.
+    QLabel* Label_Limits;
     QPushButton* StartEmulation;
     QPushButton* StopEmulation;
     TReportView* ListView2;
@@ -92,6 +95,9 @@ private:
     /// Writes the value's setpoint; false (and stopped) when refused or not convertible.
     bool Emulate(float value);
     void SensorChanged();
+    /// Shows the allowed range in the status line (`outside`: after a value beyond it), or
+    /// empties the line (`show` false).
+    void ShowLimits(bool show, bool outside = true);
     QString ElUnit() const;
     void ShowSetpoint();
 

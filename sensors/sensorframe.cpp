@@ -80,6 +80,8 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     PanelTP = Named(this, "PanelTP", new QFrame(this));
     auto* tl = new QHBoxLayout(PanelTP);
     cbIsAutoCompens = Named(PanelTP, "cbIsAutoCompens", new QCheckBox(QStringLiteral("Авто"), PanelTP));
+    // a new description uses the built-in compensator; "0" is what unticking it starts from
+    cbIsAutoCompens->setChecked(true);
     ebCompensVal = Named(PanelTP, "ebCompensVal", new QLineEdit(QStringLiteral("0"), PanelTP));
     lbCompensVal =
         Named(PanelTP, "lbCompensVal", new QLabel(QStringLiteral("Температура холодного спая, °C"), PanelTP));

@@ -56,7 +56,9 @@ struct SensorSetup {
     QString hartUnit;
     float hartUnitFactor = 1;
     int toleranceClass = 2;
-    bool autoColdJunction = false;
+    /// A new description compensates the cold junction by the calibrator's built-in compensator;
+    /// a typed temperature (`coldJunctionTemp`) is the user's choice.
+    bool autoColdJunction = true;
     float coldJunctionTemp = 0;
     float compensatorReading = 100;
     float lastReading;

@@ -46,6 +46,7 @@ const QColor kPassColour(0, 128, 0); // 32768
 const QColor kFailColour(255, 0, 0); // 255
 const QString kUnratedHint = QStringLiteral("Погрешность эталона не нормирована при этой температуре");
 const QString kListFullHint = QStringLiteral("Список результатов заполнен (200)");
+const QString kNotSettled = QStringLiteral("не установилось");
 const QString kOtherRuleHint =
     QStringLiteral("В списке результатов точки другого вида поверки или другого правила принятия решения: "
                    "в один протокол они не войдут. Сформируйте протокол или очистите список.");
@@ -378,8 +379,11 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     caption("lab_SKO_caption", "СКО:");
     lab_SKO = Label(pn_Measured, "lab_SKO");
     lab_SKO_unit = Label(pn_Measured, "lab_SKO_unit");
+    lab_Settling = Label(pn_Measured, "lab_Settling");
+    lab_Settling->setWordWrap(true);
     g->addWidget(lab_SKO, row, 1);
     g->addWidget(lab_SKO_unit, row, 2);
+    g->addWidget(lab_Settling, row, 3, 1, 3);
     ++row;
     caption("lab_U_caption", "Расш. неопр. U (k = 2):");
     lab_U = Label(pn_Measured, "lab_U");
@@ -660,6 +664,7 @@ int TFrame_Chk::SpinnerChanged(float value)
     ShowEmulatedSignal();
     if (m_run->CurrentKind() == KindSecondary && !m_run->PointReady()) {
         lb_Err_meas->clear();
+        ShowSettling();
         RefreshAddButton();
     }
     return r;
@@ -758,6 +763,7 @@ void TFrame_Chk::RunningChanged(bool running)
     Panel_Etl_el->setVisible(running && m_run->CurrentKind() == KindSecondary);
     cb_TypePov->setEnabled(!running);
     Panel_Error_Ok->setEnabled(!running);
+    ShowSettling();
     RefreshAddButton();
 }
 
@@ -785,7 +791,31 @@ void TFrame_Chk::ShowPoint()
     if (m_run->ToleranceFromClass()) SetToleranceText(sensors::FixedText(p.tolerance, std::max(n, 2)));
     lb_Err_meas->setText(sensors::FixedText(p.error, n));
     SetColour(lb_Err_meas, p.pass ? kPassColour : kFailColour);
+    ShowSettling();
     RefreshAddButton();
+}
+
+void TFrame_Chk::ShowSettling()
+{
+    QString text;
+    switch (m_run->Running() ? m_run->PointSettling() : Settling::Unknown) {
+    case Settling::TooFew:
+        text = kNotSettled + QStringLiteral(": мало показаний");
+        break;
+    case Settling::Drifting:
+        text = kNotSettled + QStringLiteral(": показания дрейфуют");
+        break;
+    case Settling::Unsteady:
+        text = kNotSettled + QStringLiteral(": разброс показаний меняется");
+        break;
+    case Settling::Settled:
+        text = QStringLiteral("установилось");
+        break;
+    case Settling::Unknown:
+        break;
+    }
+    lab_Settling->setText(text);
+    SetColour(lab_Settling, NotSettled(m_run->PointSettling()) ? kFailColour : kPassColour);
 }
 
 void TFrame_Chk::RecordRestored()
@@ -821,6 +851,13 @@ void TFrame_Chk::RefreshAddButton()
                            (first.kind != m_run->CurrentKind() || first.rule != m_run->Data().decisionRule);
     Btn_ToReport->setEnabled(m_run->PointReady() && !full && !otherRule);
     Btn_ToReport->setToolTip(full ? kListFullHint : otherRule ? kOtherRuleHint : QString());
+    // readings still moving give the point a larger spread and U: the caption says to wait (the
+    // point may still be added); the caption itself is the translated one, whatever the language
+    static const QString note = QStringLiteral(" (") + kNotSettled + QLatin1Char(')');
+    QString add = Btn_ToReport->text();
+    if (add.endsWith(note)) add.chop(note.size());
+    const bool wait = m_run->Running() && NotSettled(m_run->PointSettling());
+    Btn_ToReport->setText(wait ? add + note : add);
     static const QRegularExpression tail(QStringLiteral("\\s*(\\(\\d+/\\d+\\))?\\s*$"));
     QString caption = PageControl_Chk->tabText(2);
     caption.remove(tail);

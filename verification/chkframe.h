@@ -125,6 +125,7 @@ public:
     QComboBox* cb_DecisionRule;
     QLabel* lab_SKO;
     QLabel* lab_SKO_unit;
+    QLabel* lab_Settling; ///< whether the readings of the point's windows have settled, beside СКО
     QLabel* lab_U;
     QLabel* lab_U_unit;
     QLabel* lab_U_note; ///< why U is unknown, beside it
@@ -150,6 +151,7 @@ private:
     void RunningChanged(bool running);
     void ShowPoint();
     void RefreshAddButton();
+    void ShowSettling();
     void SetToleranceText(const QString& text);
     bool Up() const;
 

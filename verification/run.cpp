@@ -66,6 +66,7 @@ void TVerificationRun::ResetWindows()
     measure::Reset(m_measWindow);
     m_refWindow.windowSize = kRunWindow;
     m_measWindow.windowSize = kRunWindow;
+    m_settling = Settling::TooFew;
 }
 
 void TVerificationRun::SetRunning(bool on)
@@ -276,6 +277,13 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
         }
     }
     p.tolerance = m_tolerance;
+    // the readings the point's spread and U come from: still moving, the point is to wait
+    const float reach = ToleranceInReadingUnit(m_kind, m_tolerance, p.rangeLow, p.rangeHigh);
+    m_settling = JudgeSettling(m_measWindow, reach);
+    if (!NotSettled(m_settling)) {
+        const Settling reference = JudgeSettling(m_refWindow, reach);
+        if (NotSettled(reference)) m_settling = reference;
+    }
 
     // Every point carries its expanded uncertainty U at k = 2 (about 95 %), which TUR and the guard
     // band use: the budgets of a pressure sensor and a secondary instrument give a standard

@@ -150,6 +150,9 @@ public:
     float RefUnitRatio() const { return m_refUnitRatio; }
     const measure::TStatistics& ReferenceWindow() const { return m_refWindow; }
     const measure::TStatistics& MeasuredWindow() const { return m_measWindow; }
+    /// Whether the readings of the point's windows have settled against its tolerance (judged
+    /// each tick: the measured window first, then the reference's); TooFew after a reset.
+    Settling PointSettling() const { return m_settling; }
     reports::ProtocolData& Data() const { return m_data; }
 
 private:
@@ -177,6 +180,7 @@ private:
     ResultRow m_point;
     float m_ratio;
     bool m_ready = false;
+    Settling m_settling = Settling::TooFew;
 };
 
 } // namespace verification

@@ -143,6 +143,7 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
 {
     page->FrameSensor1->cbType->setCurrentIndex(1);
     page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
+    page->FrameSensor1->cbIsAutoCompens->setChecked(false); // a typed 0 °C junction
     page->FrameSensor1->Update();
     page->FrameSensor1->ebCompensVal->setText(u"0"_s);
     ASSERT_EQ(page->FrameSensor1->Setup().rangeMax, 1300);
@@ -157,10 +158,60 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
     const float emitted = vc.Model().State().emulValue;
     EXPECT_EQ(page->ECurrent->text(), u"1300.000"_s);
     EXPECT_FLOAT_EQ(emf1300, emitted);
+    // the typed field shows what is emulated, and the line under the buttons why
+    EXPECT_EQ(page->Frame_steps1->ESignalValue->text(), u"1300"_s);
+    EXPECT_EQ(page->Label_Limits->text(),
+              u"Выход параметра за границу диапазона. Допустимый диапазон: -210 ... 1300 °С"_s);
     for (int i = 0; i < 3; ++i)
         page->Timer1Timer();
     ASSERT_EQ(page->ListModel()->Rows(), 1) << "a thermocouple skips two ticks";
     EXPECT_EQ(Cell(0, 1), u"1300 °С"_s);
+
+    // below the range the other end; a value within it is sent as typed and clears the line
+    struct Row {
+        const char* typed;
+        const char* shown;
+        float emulated;
+        bool outside;
+    } rows[] = {{"-5000", "-210", -210, true}, {"250.5", "250.5", 250.5f, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        page->Frame_steps1->ESignalValue->setText(QString::fromUtf8(r.typed));
+        QCoreApplication::sendEvent(page->Frame_steps1->ESignalValue, &enter);
+        ASSERT_TRUE(page->Running());
+        EXPECT_EQ(page->Frame_steps1->ESignalValue->text(), QString::fromUtf8(r.shown));
+        EXPECT_FLOAT_EQ(vc.Model().State().emulValue, page->FrameSensor1->PhysToEl(r.emulated));
+        EXPECT_EQ(page->Label_Limits->text().isEmpty(), !r.outside);
+    }
+}
+
+TEST_F(Emulation, AValueOutsideTheRangeBeforeTheStartSaysTheAllowedRange)
+{
+    page->FrameSensor1->cbType->setCurrentIndex(1);
+    page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
+    page->FrameSensor1->Update();
+    struct Row {
+        const char* typed;
+        const char* line;
+    } rows[] = {
+        {"5000", "Выход параметра за границу диапазона. Допустимый диапазон: -210 ... 1300 °С"},
+        {"-300", "Выход параметра за границу диапазона. Допустимый диапазон: -210 ... 1300 °С"},
+        {"-", "Допустимый диапазон: -210 ... 1300 °С"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        Value(QString::fromUtf8(r.typed));
+        const int flashes = noDelay.Count();
+        page->StartEmulationClick();
+        EXPECT_FALSE(page->Running());
+        EXPECT_EQ(page->Label_Limits->text(), QString::fromUtf8(r.line));
+        EXPECT_EQ(noDelay.Count(), flashes + 1) << "the field is flashed too";
+        EXPECT_EQ(page->Frame_steps1->ESignalValue->text(), QString::fromUtf8(r.typed)) << "left to correct";
+    }
+    Value(u"1300"_s); // the end itself is allowed
+    page->StartEmulationClick();
+    EXPECT_TRUE(page->Running());
+    EXPECT_TRUE(page->Label_Limits->text().isEmpty());
 }
 
 TEST_F(Emulation, OutOfRangeReadingLogsAMissingValueAndRunsOn)

@@ -153,6 +153,49 @@ TEST_F(Sensor, TheColdJunctionFieldIsCaptionedWhereItIsShown)
     EXPECT_EQ(frame.lbCompensVal->parentWidget(), frame.ebCompensVal->parentWidget());
 }
 
+namespace {
+
+/// A type K thermocouple at 250 °C wired to the input; its cold junction (the calibrator's
+/// terminals) at a room temperature of 22 °C.
+class ThermocoupleSensor : public Sensor {
+protected:
+    static sim::World Hot()
+    {
+        sim::World w;
+        w.input = sim::Input::Thermocouple;
+        w.code = 8;
+        w.processTemp = {250, 0, 300, 0};
+        w.ambient = {22, 0, 900, 0};
+        return w;
+    }
+    ThermocoupleSensor() : Sensor(Hot()) {}
+};
+
+} // namespace
+
+TEST_F(ThermocoupleSensor, ANewDescriptionUsesTheCompensatorAndReadsTheProcessTemperature)
+{
+    Kind(1, 1); // type K, nothing else chosen
+    EXPECT_TRUE(frame.cbIsAutoCompens->isChecked());
+    EXPECT_TRUE(frame.Setup().autoColdJunction);
+    EXPECT_FALSE(frame.ebCompensVal->isEnabled());
+    ASSERT_EQ(frame.StartMeasure(), 0);
+    EXPECT_EQ(vc.Model().State().autoColdJunction, 1);
+    EXPECT_EQ(vc.Model().State().measMode, int(devlink::MeasMvCompensated));
+    EXPECT_NEAR(frame.ReadMeasured(), 250.0f, 0.3);
+    EXPECT_NEAR(frame.Setup().coldJunctionTemp, 22.0f, 0.3);
+
+    // a typed temperature stays a choice: 0 °C typed for warm terminals reads that much low
+    frame.cbIsAutoCompens->setChecked(false);
+    frame.ebCompensVal->setText(QStringLiteral("0"));
+    frame.cbTypeChange();
+    EXPECT_FALSE(frame.Setup().autoColdJunction);
+    EXPECT_EQ(frame.Setup().coldJunctionTemp, 0.0f);
+    ASSERT_EQ(frame.StartMeasure(), 0);
+    EXPECT_EQ(vc.Model().State().autoColdJunction, 0);
+    EXPECT_NEAR(frame.ReadMeasured(), 250.0f - 22.0f, 1.0);
+}
+
 TEST_F(Sensor, ManualColdJunctionThatIsNotANumberIsReset)
 {
     Kind(1, 1);

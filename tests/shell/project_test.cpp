@@ -1,6 +1,7 @@
 // Project files and language files over the one component model: what is a component, where its
 // values go, and texts whose ids do not depend on what else the window holds.
 #include "platform/ini.h"
+#include "sensors/sensorframe.h"
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/mainwindow.h"
@@ -288,6 +289,53 @@ TEST_F(Projects, TheMeasurementFiguresAreNoPartOfTheProject)
     ASSERT_EQ(LoadSaveProject(path, false), 0);
     for (QLineEdit* e : fields)
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+}
+
+// Every project saved so far stores the cold junction ("Авто" and the typed temperature) of each
+// sensor description; a new description compensates automatically, a loaded one keeps what it
+// stored, and a file silent about it leaves the description as it is.
+TEST_F(Projects, AStoredColdJunctionIsKeptAndANewDescriptionCompensatesAutomatically)
+{
+    const QString section = QStringLiteral("_Form_Main_FrameMesure1_FrameSensor1_");
+    struct Row {
+        const char* name;
+        const char* autoKey; // nullptr: the file has no such line
+        const char* typed;
+        bool autoAfter;
+        float junctionAfter;
+    } rows[] = {
+        {"manual 0 °C", "0", "0", false, 0.0f},
+        {"manual 18.5 °C", "0", "18.5", false, 18.5f},
+        {"automatic", "1", "0", true, 0.0f},
+        {"nothing stored", nullptr, nullptr, true, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TForm_Main w(StartOptions{});
+        w.DeferredStart();
+        auto* sensor = w.findChild<sensors::TFrameSensor*>(QStringLiteral("FrameSensor1"));
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_EQ(SectionName(sensor->cbIsAutoCompens), section);
+        EXPECT_TRUE(sensor->cbIsAutoCompens->isChecked()) << "a new description";
+
+        platform::IniFile ini;
+        ini.SetInt(section, QStringLiteral("cbType"), 1);
+        ini.SetInt(section, QStringLiteral("cb_TP"), 1);
+        if (r.autoKey) ini.SetValue(section, QStringLiteral("cbIsAutoCompens"), QString::fromUtf8(r.autoKey));
+        if (r.typed) ini.SetValue(section, QStringLiteral("ebCompensVal"), QString::fromUtf8(r.typed));
+        const QString path = homeDir.filePath(QStringLiteral("cj.aip"));
+        ASSERT_TRUE(ini.Save(path));
+        ASSERT_EQ(LoadSaveProject(path, false), 0);
+
+        const sensors::SensorSetup& s = sensor->Setup();
+        ASSERT_TRUE(s.isThermocouple);
+        EXPECT_EQ(sensor->cbIsAutoCompens->isChecked(), r.autoAfter);
+        EXPECT_EQ(s.autoColdJunction, r.autoAfter);
+        EXPECT_EQ(sensor->ebCompensVal->isEnabled(), !r.autoAfter);
+        if (!r.autoAfter) {
+            EXPECT_EQ(s.coldJunctionTemp, r.junctionAfter);
+        }
+    }
 }
 
 TEST_F(Projects, SaveFailuresAreReportedAndChangeNothing)

@@ -484,6 +484,36 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
 }
 
+TEST_F(Loop, TheAddButtonSaysNotSettledUntilTheWindowHasSettled)
+{
+    const QString add = QStringLiteral("Добавить в протокол");
+    const QString wait = add + QStringLiteral(" (не установилось)");
+    Programme({"300", "500"});
+    EXPECT_EQ(page->Btn_ToReport->text(), add);
+    page->btn_StartClick();
+    ASSERT_TRUE(page->Run().Running());
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        Ticks(3);
+        EXPECT_EQ(page->Btn_ToReport->text(), wait);
+        EXPECT_EQ(page->lab_Settling->text(), QStringLiteral("не установилось: мало показаний"));
+        EXPECT_TRUE(page->Btn_ToReport->isEnabled()) << "the point may still be added";
+        Ticks(kSettlingMinReadings);
+        EXPECT_EQ(page->Btn_ToReport->text(), add);
+        EXPECT_EQ(page->lab_Settling->text(), QStringLiteral("установилось"));
+        page->Frame_steps_SC->NextStep(); // a new value: its readings start over
+        EXPECT_EQ(page->Btn_ToReport->text(), wait);
+    }
+    // added while it says to wait, the point goes into the results all the same
+    Ticks(1);
+    page->Btn_ToReportClick();
+    EXPECT_EQ(Results().count, 1);
+    page->btn_StopClick();
+    EXPECT_EQ(page->Btn_ToReport->text(), add);
+    EXPECT_TRUE(page->lab_Settling->text().isEmpty());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+}
+
 TEST_F(Loop, AStepOutsideTheSensorsRangeRefusesTheStart)
 {
     Programme({"100", "5000"});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -501,4 +502,108 @@ TEST_F(Run, TypedReadingsLeaveTheCalibratorAlone)
     EXPECT_NEAR(run.Point().error, 0.3f, 1e-4);
     EXPECT_FLOAT_EQ(run.Point().measuredSignal, io.PhysToEl(0.503f));
     EXPECT_EQ(run.Point().pass, 1);
+}
+
+namespace {
+
+/// A reproducible noise in [-1, 1] for reading i.
+float Noise(int i)
+{
+    const double x = std::sin(double(i) * 12.9898) * 43758.5453;
+    return float(2 * (x - std::floor(x)) - 1);
+}
+
+} // namespace
+
+// Readings against a tolerance of 1 (their unit): the trend over the window must stay below a
+// tenth of it, and the newer half of the window must spread like the older half.
+TEST(Settling, ReadingSequencesAreJudged)
+{
+    struct Row {
+        const char* name;
+        int count;
+        std::function<float(int)> reading;
+        float tolerance;
+        Settling expected;
+    } rows[] = {
+        {"steady", 60, [](int) { return 5.0f; }, 1, Settling::Settled},
+        {"noisy steady", 60, [](int i) { return 5 + 0.1f * Noise(i); }, 1, Settling::Settled},
+        {"drifting ramp", 60, [](int i) { return 5 + 0.01f * i; }, 1, Settling::Drifting},
+        {"slow ramp, under a tenth over the window", 60, [](int i) { return 5 + 0.0015f * i; }, 1,
+         Settling::Settled},
+        {"falling ramp", 60, [](int i) { return 5 - 0.01f * i; }, 1, Settling::Drifting},
+        {"noisy ramp", 60, [](int i) { return 5 + 0.01f * i + 0.1f * Noise(i); }, 1, Settling::Drifting},
+        {"a lagging output on its way", 60, [](int i) { return 5 - 2 * std::exp(-i / 15.0f); }, 1,
+         Settling::Drifting},
+        {"the lagging output arrived", 60, [](int i) { return 5 - 2 * std::exp(-(i + 200) / 15.0f); }, 1,
+         Settling::Settled},
+        {"a swing dying out", 60, [](int i) { return i < 30 ? 5 + (i % 2 ? 0.4f : -0.4f) : 5.0f; }, 1,
+         Settling::Unsteady},
+        {"a swing starting", 60, [](int i) { return i < 30 ? 5.0f : 5 + (i % 2 ? 0.4f : -0.4f); }, 1,
+         Settling::Unsteady},
+        {"too few readings", kSettlingMinReadings - 1, [](int) { return 5.0f; }, 1, Settling::TooFew},
+        {"just enough readings", kSettlingMinReadings, [](int) { return 5.0f; }, 1, Settling::Settled},
+        {"no tolerance", 60, [](int) { return 5.0f; }, 0, Settling::Unknown},
+        {"a tolerance not a number", 60, [](int) { return 5.0f; }, kNaN, Settling::Unknown},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<float> readings;
+        for (int i = 0; i < r.count; ++i)
+            readings.push_back(r.reading(i));
+        EXPECT_EQ(JudgeSettling(readings.data(), r.count, r.tolerance), r.expected);
+        // the same readings through a sliding window that has wrapped round: oldest first again
+        measure::TStatistics window;
+        measure::Reset(window);
+        window.windowSize = r.count;
+        for (int i = 0; i < 17; ++i)
+            measure::AddWindow(window, 100.0f); // gone by the end
+        for (float x : readings)
+            measure::AddWindow(window, x);
+        EXPECT_EQ(JudgeSettling(window, r.tolerance), r.expected);
+    }
+    // kinds 0 and 2 state their tolerance in % of the range, kind 1 in °C
+    EXPECT_FLOAT_EQ(ToleranceInReadingUnit(KindSecondary, 0.25f, 0, 600), 1.5f);
+    EXPECT_FLOAT_EQ(ToleranceInReadingUnit(KindPressure, 0.5f, 1, 0), 0.005f);
+    EXPECT_FLOAT_EQ(ToleranceInReadingUnit(KindTemperature, 0.3f, 0, 600), 0.3f);
+    EXPECT_TRUE(std::isnan(ToleranceInReadingUnit(KindSecondary, 0.25f, 5, 5)));
+}
+
+// A transmitter's output lags each new value (first order, 8 s): the points before it has settled
+// carry a larger U, the run says so, and says it no longer once the window holds settled readings.
+TEST_F(Run, ALaggingOutputIsNotSettledUntilItsWindowIsSteady)
+{
+    io.spinner = 0.5f;
+    for (int t = 0; t < 200; ++t)
+        io.measured.push_back(0.5f - 0.3f * std::exp(-t / 8.0f));
+    run.SetKind(KindSecondary);
+    run.SetTypedTolerance(0.5f); // % of 0..1 МПа: 0.005 МПа
+    ASSERT_EQ(run.Start(), 0);
+    EXPECT_EQ(run.PointSettling(), Settling::TooFew);
+    std::vector<Settling> states;
+    std::vector<float> u;
+    for (int t = 0; t < 200; ++t) {
+        ASSERT_EQ(run.Tick(), TVerificationRun::TickOutcome::Point);
+        states.push_back(run.PointSettling());
+        u.push_back(run.Point().uncertainty);
+        EXPECT_TRUE(run.PointReady()) << t << ": the point may still be added";
+    }
+    for (int t = 0; t < kSettlingMinReadings - 1; ++t)
+        EXPECT_EQ(states[std::size_t(t)], Settling::TooFew) << t;
+    EXPECT_EQ(states[kSettlingMinReadings - 1], Settling::Drifting);
+    const auto settled = std::find(states.begin(), states.end(), Settling::Settled);
+    ASSERT_NE(settled, states.end());
+    const std::size_t at = std::size_t(settled - states.begin());
+    // settled once the transient's trend over the 60 readings is under a tenth of the tolerance,
+    // and so it stays
+    EXPECT_GT(at, std::size_t(kRunWindow));
+    EXPECT_LT(at, 150u);
+    for (std::size_t t = at; t < states.size(); ++t)
+        EXPECT_EQ(states[t], Settling::Settled) << t;
+    EXPECT_GT(u[kSettlingMinReadings], 5 * u[at]) << "the unsettled point's U is inflated";
+
+    // a new value starts the window, and the judgement, over
+    io.spinner = 0.8f;
+    run.EmulatedValueChanged(0.8f);
+    EXPECT_EQ(run.PointSettling(), Settling::TooFew);
 }
