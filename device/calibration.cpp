@@ -16,6 +16,16 @@ namespace {
 const QString kDevice = QStringLiteral("device");
 const QString kCalibration = QStringLiteral("calibration");
 
+/// The calibrator answered with its error code (the value refused or the register not there): the
+/// link itself is fine.
+constexpr int kDeviceError = -4;
+
+/// An exchange result that means the link is gone: the link-lost reaction has run for it.
+bool LostLink(int result)
+{
+    return result != 0 && result != kDeviceError && result != devlink::kConversionError;
+}
+
 std::optional<double> Number(QStringView text)
 {
     if (!sensors::TextHasNumber(text)) return std::nullopt;
@@ -83,6 +93,121 @@ CalibrationMeasurement::Reading CalibrationMeasurement::Tick()
     float v = NAN;
     devlink::TInterface::ConvertReal(m_link->ReplyData(), &v);
     out.value = v;
+    return out;
+}
+
+CalibrationValues ReadCalibrationValues(devlink::TInterface& link, const std::vector<int>& regs)
+{
+    CalibrationValues out;
+    for (int reg : regs) {
+        out.result = link.ReadRegister(reg);
+        if (out.result != 0) break;
+        out.values.push_back(link.ReplyText());
+    }
+    return out;
+}
+
+std::optional<double> ShiftValue(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    double v = 0;
+    if (t.isEmpty() || sensors::ScanFloat(t, &v) != t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int EmulateCalibrationPoint(devlink::TInterface& link, const EmulChannel& channel, bool max)
+{
+    return link.WriteRegisterInt(max ? devlink::CalibEmulMax : devlink::CalibEmulMin, channel.code);
+}
+
+int EmulateTestValue(devlink::TInterface& link, const EmulChannel& channel, const QString& value)
+{
+    const int r = link.WriteRegisterFromText(devlink::EmulSignalKind, QString::number(channel.emulKind));
+    if (r != 0) return r;
+    return link.WriteRegisterFromText(devlink::EmulValue, value);
+}
+
+QString DeviceSerial(const devlink::TInterface& link)
+{
+    return platform::FromCp1251(std::string_view(link.DeviceSerialNumber()));
+}
+
+bool CalibrationWriter::Down(int result) const
+{
+    return LostLink(result) || (m_linkUp && !m_linkUp());
+}
+
+CalibrationWriter::Backup CalibrationWriter::EnsureBackup(devlink::TInterface& link, int* result)
+{
+    const QString serial = DeviceSerial(link);
+    if (m_backedUp.count(serial) != 0) return Backup::Ready;
+    CalibrationBackup backup;
+    const int r = ReadCalibration(link, &backup);
+    if (result) *result = r;
+    if (Down(r)) return Backup::LinkLost; // the link-lost reaction has told the user
+    QString error;
+    const QString path = r == 0 ? SaveCalibrationBackup(backup, m_backupDir, &error) : QString();
+    if (path.isEmpty()) {
+        const QString why = r == 0 ? error : QStringLiteral("калибровка не считана");
+        if (!m_withoutBackup || !m_withoutBackup(why)) return Backup::Declined;
+    }
+    m_backedUp.insert(serial);
+    return Down(0) ? Backup::LinkLost : Backup::Ready;
+}
+
+CalibrationWrite CalibrationWriter::Write(devlink::TInterface& link, int reg, const QString& value,
+                                          const CalibrationSequence& how)
+{
+    CalibrationWrite out;
+    // notes the step's result; false when the sequence must stop for a lost link
+    const auto done = [&](CalibrationStep step, int r) {
+        if (r != 0 && out.result == 0) {
+            out.result = r;
+            out.failedAt = step;
+        }
+        if (Down(r)) out.linkLost = true;
+        return !out.linkLost;
+    };
+    const auto before = [&](CalibrationStep step) {
+        if (how.before) how.before(step);
+        return done(step, 0);
+    };
+    const auto commit = [&] {
+        if (!before(CalibrationStep::Commit)) return false;
+        const int r = link.WriteRegisterInt(devlink::CommitData, devlink::kCommitCalibration);
+        out.committed = r == 0;
+        return done(CalibrationStep::Commit, r);
+    };
+    const auto readBack = [&] {
+        if (!before(CalibrationStep::ReadBack)) return false;
+        const int r = link.ReadRegister(reg);
+        if (r == 0) {
+            out.readBack = true;
+            out.value = link.ReplyText();
+        }
+        return done(CalibrationStep::ReadBack, r) && r == 0;
+    };
+
+    int r = 0;
+    switch (EnsureBackup(link, &r)) {
+    case Backup::Ready:
+        break;
+    case Backup::Declined:
+        out.noBackup = true;
+        return out;
+    case Backup::LinkLost:
+        done(CalibrationStep::Backup, r);
+        out.linkLost = true;
+        return out;
+    }
+    r = link.WriteRegisterFromText(reg, value);
+    if (!done(CalibrationStep::Write, r)) return out;
+    if (r != 0 && !(r == kDeviceError && how.goOnWhenRefused)) return out;
+    if (how.readBackFirst) {
+        if (readBack()) commit();
+        return out;
+    }
+    if (commit() && how.readBack) readBack();
     return out;
 }
 

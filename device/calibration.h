@@ -1,5 +1,7 @@
 // Calibration of the calibrator's own channels: the channel tables, the factor arithmetic, the
-// measuring cycle of the measurement sub-page, and the backup of every calibration register.
+// measuring cycle of the measurement sub-page, the register work of the calibration page (the
+// values read into its fields, the test emulations, every calibration write with its commit and
+// read-back), and the backup of every calibration register.
 #pragma once
 
 #include "link/interface.h"
@@ -9,7 +11,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -109,6 +113,24 @@ private:
     int m_channel = 0;
 };
 
+/// The calibration registers `regs` read in order, as the calibrator gives them.
+struct CalibrationValues {
+    int result = 0;              ///< 0, or the result of the read that failed (the reads stop there)
+    std::vector<QString> values; ///< the values read, in the order of `regs`, up to the failing read
+};
+/// Reads `regs` one after the other and stops at the first read that fails.
+CalibrationValues ReadCalibrationValues(devlink::TInterface& link, const std::vector<int>& regs);
+/// A shift as the page keeps it: the whole text a finite number; none otherwise.
+std::optional<double> ShiftValue(QStringView text);
+/// Makes the emulation output give the channel's calibration point (CalibEmulMax := code when
+/// `max`, else CalibEmulMin := code), to be measured by an external reference. Returns the
+/// exchange result.
+int EmulateCalibrationPoint(devlink::TInterface& link, const EmulChannel& channel, bool max);
+/// The test emulation: EmulSignalKind := the channel's kind, then EmulValue := `value` when the
+/// first write succeeded. Returns 0 or the failing result (kConversionError: `value` is not a
+/// number, the value was not sent).
+int EmulateTestValue(devlink::TInterface& link, const EmulChannel& channel, const QString& value);
+
 /// Every calibration register, in the order the backup holds them and writes them back: the
 /// measurement factors and shifts, then per emulation channel its low, high and shift values.
 std::vector<int> CalibrationRegisters();
@@ -137,5 +159,85 @@ int WriteCalibration(devlink::TInterface& link, const CalibrationBackup& backup)
 /// the failing exchange result.
 int VerifyCalibration(devlink::TInterface& link, const CalibrationBackup& backup,
                       std::vector<int>* differing);
+
+/// The steps of a calibration write, in their order on the wire (the factor reads back before it
+/// commits).
+enum class CalibrationStep { None, Backup, Write, Commit, ReadBack };
+
+/// How a calibration write goes on after the value is written. The default: write, commit, read
+/// back; a refused value stops it before the commit.
+struct CalibrationSequence {
+    /// Read back first, and commit only when the read-back succeeded.
+    bool readBackFirst = false;
+    /// Whether the register is read back at all.
+    bool readBack = true;
+    /// A value the calibrator refuses (device error) is still committed and read back, so the page
+    /// shows what the calibrator kept.
+    bool goOnWhenRefused = false;
+    /// Runs just before the commit and before the read-back (the page empties a field and lets it
+    /// repaint); the link is looked at again after it.
+    std::function<void(CalibrationStep)> before;
+};
+
+/// The outcome of a calibration write.
+struct CalibrationWrite {
+    int result = 0; ///< 0, or the first failing result: a device error (the calibrator refused), a
+                    ///< lost link, or kConversionError (the value is not a number: nothing sent)
+    CalibrationStep failedAt = CalibrationStep::None; ///< the step of `result`
+    bool linkLost = false;                            ///< the link went down: the sequence stopped there
+    bool noBackup = false;  ///< no backup, and writing without one was declined: nothing was sent
+    bool committed = false; ///< CommitData := kCommitCalibration was confirmed
+    bool readBack = false;  ///< the register was read back into `value`
+    QString value;          ///< the register's value as the calibrator gave it back
+};
+
+/// The calibration writes of a page: a backup of every calibration register before the first
+/// write to a calibrator (by serial number) in the run, and each write with its commit and
+/// read-back. The link is given to every call; the page tells whether it is still up.
+class CalibrationWriter {
+public:
+    explicit CalibrationWriter(QString backupDir = CalibrationBackupDir()) : m_backupDir(std::move(backupDir))
+    {
+    }
+
+    void SetBackupDir(const QString& dir) { m_backupDir = dir; }
+    const QString& BackupDir() const { return m_backupDir; }
+    /// Whether the link is still up (the page's session flag), looked at after every step and
+    /// after every question; without it only the exchange results tell a lost link.
+    void SetLinkUp(std::function<bool()> up) { m_linkUp = std::move(up); }
+    /// Asked with the reason when no backup could be taken: true to write without one. Without it
+    /// nothing is written then.
+    void SetWithoutBackup(std::function<bool(const QString& why)> ask) { m_withoutBackup = std::move(ask); }
+
+    enum class Backup {
+        Ready,    ///< taken now or before (or written without, as the user chose): go on
+        Declined, ///< none could be taken and the user would not write without it
+        LinkLost, ///< the link went down while it was read or the user was asked
+    };
+    /// The backup before the first calibration write to the connected calibrator in this run:
+    /// every calibration register read and saved in the backup folder. `result`: the failing
+    /// read's result, when one failed.
+    [[nodiscard]] Backup EnsureBackup(devlink::TInterface& link, int* result = nullptr);
+    /// A backup of the calibrator `serial` was saved: no other one is taken before writing to it.
+    void BackupSaved(const QString& serial) { m_backedUp.insert(serial); }
+
+    /// The backup (EnsureBackup), then `reg` := `value` ('.' separator), CommitData :=
+    /// kCommitCalibration and a read-back of `reg` in the order `how` gives. A lost link stops the
+    /// sequence at once; a commit the calibrator refuses does not stop the read-back.
+    [[nodiscard]] CalibrationWrite Write(devlink::TInterface& link, int reg, const QString& value,
+                                         const CalibrationSequence& how = {});
+
+private:
+    /// The exchange lost the link, or the page says it is down.
+    bool Down(int result) const;
+
+    QString m_backupDir;
+    std::set<QString> m_backedUp;
+    std::function<bool()> m_linkUp;
+    std::function<bool(const QString&)> m_withoutBackup;
+};
+
+/// The connected calibrator's serial number as text.
+QString DeviceSerial(const devlink::TInterface& link);
 
 } // namespace device

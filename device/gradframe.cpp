@@ -1,9 +1,7 @@
 #include "device/gradframe.h"
 
 #include "device/framekit.h"
-#include "link/controls.h"
 #include "link/pagehost.h"
-#include "platform/cp1251.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "sensors/fieldchecks.h"
@@ -58,9 +56,15 @@ void Fail(const QString& text)
 } // namespace
 
 TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynomsPath)
-    : TDeviceFrame(host, parent), m_meas(host ? host->Link() : nullptr), m_lib(polynomsPath),
-      m_backupDir(CalibrationBackupDir())
+    : TDeviceFrame(host, parent), m_meas(host ? host->Link() : nullptr), m_lib(polynomsPath)
 {
+    m_writer.SetLinkUp([this] { return Up(); });
+    m_writer.SetWithoutBackup([](const QString& why) {
+        return platform::Messages().Ask(QString(),
+                                        QStringLiteral("Не удалось сохранить резервную копию калибровки (") +
+                                            why + QStringLiteral("). Записать в прибор без неё?"));
+    });
+
     GradModes = Named(new QTabWidget(this), "GradModes");
 
     // emulation (output) channels
@@ -252,17 +256,17 @@ void TFrameGrad::Refresh()
 {
     if (!Up() || m_refreshing) return;
     m_refreshing = true;
-    TInterface* link = Host()->Link();
+    TInterface& link = *Host()->Link();
     if (GradModes->currentIndex() == 0) {
         const EmulChannel& c = Emul();
-        CEMinValue->clear();
-        CEMaxValue->clear();
-        CEShift->clear();
-        int r = ReadRegisterToControl(*link, c.low, CEMinValue);
-        if (r == 0) r = ReadRegisterToControl(*link, c.high, CEMaxValue);
-        if (r == 0) r = ReadRegisterToControl(*link, c.shift, CEShift);
+        QLineEdit* const fields[] = {CEMinValue, CEMaxValue, CEShift};
+        for (QLineEdit* f : fields)
+            f->clear();
+        const CalibrationValues v = ReadCalibrationValues(link, {c.low, c.high, c.shift});
+        for (size_t i = 0; i < v.values.size(); ++i)
+            fields[i]->setText(v.values[i]);
         m_refreshing = false;
-        if (r != 0) Host()->NoLinkMessage();
+        if (v.result != 0) Host()->NoLinkMessage();
         return;
     }
     const MeasChannel& c = kMeasChannels[MeasTab()];
@@ -273,9 +277,15 @@ void TFrameGrad::Refresh()
     EditMeasShift->clear();
     m_storedShift.reset();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    int r = 0;
-    if (Up() && c.factor >= 0) r = ReadRegisterToControl(*link, c.factor, EditDavCalib);
-    if (Up() && r == 0) ReadStoredShift(c.shift);
+    if (Up()) {
+        // the factor first (none on the compensator's tab), then the shift
+        const bool factor = c.factor >= 0;
+        const CalibrationValues v = ReadCalibrationValues(link, factor ? std::vector<int>{c.factor, c.shift}
+                                                                       : std::vector<int>{c.shift});
+        size_t i = 0;
+        if (factor && i < v.values.size()) EditDavCalib->setText(v.values[i++]);
+        if (i < v.values.size()) ShowStoredShift(v.values[i]);
+    }
     m_refreshing = false;
 }
 
@@ -285,7 +295,8 @@ void TFrameGrad::GradModesChange()
     CMMeasuredValue->clear();
     CMCalibFactor->clear();
     if (!Up()) return;
-    Host()->Link()->WriteRegisterInt(MeasMode, MeasStop);
+    m_meas.SetLink(Host()->Link());
+    m_meas.Stop(true);
     Refresh();
 }
 
@@ -314,12 +325,12 @@ void TFrameGrad::StopMeasuring(bool tellDevice)
 
 void TFrameGrad::SetMinClick()
 {
-    if (Up()) Host()->Link()->WriteRegisterInt(CalibEmulMin, Emul().code);
+    if (Up()) EmulateCalibrationPoint(*Host()->Link(), Emul(), false);
 }
 
 void TFrameGrad::SetMaxClick()
 {
-    if (Up()) Host()->Link()->WriteRegisterInt(CalibEmulMax, Emul().code);
+    if (Up()) EmulateCalibrationPoint(*Host()->Link(), Emul(), true);
 }
 
 bool TFrameGrad::Writable(QLineEdit* edit)
@@ -341,37 +352,35 @@ void TFrameGrad::WriteMaxClick()
 
 void TFrameGrad::WriteEmulPoint(int reg, QLineEdit* edit)
 {
-    if (!Up() || !Writable(edit) || !EnsureBackup()) return;
-    TInterface* link = Host()->Link();
-    WriteRegisterFromEdit(*link, reg, edit); // a refused value is read back below
-    if (!Up()) return;
-    link->WriteRegisterInt(CommitData, kCommitCalibration);
-    if (!Up()) return;
-    edit->clear();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (Up()) ReadRegisterToControl(*link, reg, edit);
+    if (!Up() || !Writable(edit)) return;
+    CalibrationSequence how;
+    how.goOnWhenRefused = true; // the field then shows the value the calibrator kept
+    how.before = [edit](CalibrationStep step) {
+        if (step != CalibrationStep::ReadBack) return;
+        edit->clear();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const CalibrationWrite w = m_writer.Write(*Host()->Link(), reg, edit->text(), how);
+    if (w.readBack) edit->setText(w.value);
 }
 
 void TFrameGrad::WriteShiftEmulClick()
 {
-    if (!Up() || !Writable(CEShift) || !EnsureBackup()) return;
-    TInterface* link = Host()->Link();
-    const int reg = Emul().shift;
-    if (WriteRegisterFromEdit(*link, reg, CEShift) != 0) return;
-    CEShift->clear();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!Up()) return;
-    link->WriteRegisterInt(CommitData, kCommitCalibration);
-    if (Up()) ReadRegisterToControl(*link, reg, CEShift);
+    if (!Up() || !Writable(CEShift)) return;
+    CalibrationSequence how;
+    how.before = [this](CalibrationStep step) {
+        if (step != CalibrationStep::Commit) return;
+        CEShift->clear();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const CalibrationWrite w = m_writer.Write(*Host()->Link(), Emul().shift, CEShift->text(), how);
+    if (w.readBack) CEShift->setText(w.value);
 }
 
 void TFrameGrad::BtnEmulValueClick()
 {
     if (!Up() || !Writable(Edit1_EmulValue)) return;
-    TInterface* link = Host()->Link();
-    const int kind = Emul().emulKind;
-    if (link->WriteRegisterFromText(EmulSignalKind, QString::number(kind)) == 0)
-        WriteRegisterFromEdit(*link, EmulValue, Edit1_EmulValue);
+    EmulateTestValue(*Host()->Link(), Emul(), Edit1_EmulValue->text());
 }
 
 void TFrameGrad::ReadMeasClick()
@@ -429,12 +438,12 @@ void TFrameGrad::RecomputeCompensatorShift()
 void TFrameGrad::WriteRefClick()
 {
     const int tab = MeasTab();
-    if (!Up() || tab == kCompensatorTab || !Writable(CMCalibFactor) || !EnsureBackup()) return;
-    TInterface* link = Host()->Link();
-    const int reg = kMeasChannels[tab].factor;
-    if (WriteRegisterFromEdit(*link, reg, CMCalibFactor) != 0 || !Up()) return;
-    if (ReadRegisterToControl(*link, reg, EditDavCalib) == 0 && Up())
-        link->WriteRegisterInt(CommitData, kCommitCalibration);
+    if (!Up() || tab == kCompensatorTab || !Writable(CMCalibFactor)) return;
+    CalibrationSequence how;
+    how.readBackFirst = true; // the factor the calibrator took is shown, then committed
+    const CalibrationWrite w =
+        m_writer.Write(*Host()->Link(), kMeasChannels[tab].factor, CMCalibFactor->text(), how);
+    if (w.readBack) EditDavCalib->setText(w.value);
 }
 
 void TFrameGrad::WriteShiftMeasClick()
@@ -451,48 +460,25 @@ void TFrameGrad::WriteShiftMeasClick()
             platform::FormatMessage(
                 QStringLiteral("Смещение %s выглядит неправдоподобно. Записать в прибор?"), shift)))
         return;
-    if (!Up() || !EnsureBackup()) return;
-    TInterface* link = Host()->Link();
-    const int reg = kMeasChannels[tab].shift;
-    if (link->WriteRegisterFromText(reg, shift) != 0 || !Up()) return;
-    link->WriteRegisterInt(CommitData, kCommitCalibration);
-    if (tab != kCompensatorTab || !Up()) return;
-    // the reading taken before the write does not hold the new shift: the next proposal comes
-    // from a new reading and the shift the calibrator now keeps
-    CMMeasuredValue->clear();
-    EditMeasShift->clear();
-    ReadStoredShift(reg);
+    if (!Up()) return;
+    CalibrationSequence how;
+    // the compensator's shift is read back: the reading taken before the write does not hold the
+    // new shift, so the next proposal comes from a new reading and the shift the calibrator now keeps
+    how.readBack = tab == kCompensatorTab;
+    how.before = [this](CalibrationStep step) {
+        if (step != CalibrationStep::ReadBack) return;
+        CMMeasuredValue->clear();
+        EditMeasShift->clear();
+        m_storedShift.reset();
+    };
+    const CalibrationWrite w = m_writer.Write(*Host()->Link(), kMeasChannels[tab].shift, shift, how);
+    if (w.readBack) ShowStoredShift(w.value);
 }
 
-void TFrameGrad::ReadStoredShift(int reg)
+void TFrameGrad::ShowStoredShift(const QString& text)
 {
-    m_storedShift.reset();
-    if (ReadRegisterToControl(*Host()->Link(), reg, EditMeasShift) != 0) return;
-    double shift = 0;
-    const QString text = EditMeasShift->text().trimmed();
-    if (!text.isEmpty() && sensors::ScanFloat(text, &shift) == text.size() && std::isfinite(shift))
-        m_storedShift = shift;
-}
-
-bool TFrameGrad::EnsureBackup()
-{
-    TInterface* link = Host()->Link();
-    const QString serial = platform::FromCp1251(std::string_view(link->DeviceSerialNumber()));
-    if (m_backedUp.contains(serial)) return true;
-    CalibrationBackup backup;
-    const int r = ReadCalibration(*link, &backup);
-    if (!Up()) return false; // the link-lost reaction has told the user
-    QString error;
-    const QString path = r == 0 ? SaveCalibrationBackup(backup, m_backupDir, &error) : QString();
-    if (path.isEmpty()) {
-        const QString why = r == 0 ? error : QStringLiteral("калибровка не считана");
-        if (!platform::Messages().Ask(QString(),
-                                      QStringLiteral("Не удалось сохранить резервную копию калибровки (") +
-                                          why + QStringLiteral("). Записать в прибор без неё?")))
-            return false;
-    }
-    m_backedUp.insert(serial);
-    return Up();
+    EditMeasShift->setText(text);
+    m_storedShift = ShiftValue(EditMeasShift->text());
 }
 
 void TFrameGrad::BitBtn_SaveClick()
@@ -504,14 +490,14 @@ void TFrameGrad::BitBtn_SaveClick()
         return;
     }
     QString error;
-    const QString path = SaveCalibrationBackup(backup, m_backupDir, &error);
+    const QString path = SaveCalibrationBackup(backup, m_writer.BackupDir(), &error);
     if (path.isEmpty()) {
         platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
-                                  platform::FormatMessage(platform::MessageText(1), m_backupDir) +
+                                  platform::FormatMessage(platform::MessageText(1), m_writer.BackupDir()) +
                                       QStringLiteral("\nПричина: ") + error + QLatin1Char('.'));
         return;
     }
-    m_backedUp.insert(backup.serial);
+    m_writer.BackupSaved(backup.serial);
     Inform(QStringLiteral("Калибровка сохранена в файл\n") + path);
 }
 
@@ -519,7 +505,7 @@ void TFrameGrad::BitBtn_LoadClick()
 {
     if (!Up()) return;
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Загрузить калибровку"), m_backupDir,
+        QFileDialog::getOpenFileName(this, QStringLiteral("Загрузить калибровку"), m_writer.BackupDir(),
                                      QStringLiteral("Калибровка ЛОРИК (*.ini)"));
     if (!path.isEmpty()) LoadCalibrationFile(path);
 }
@@ -534,7 +520,7 @@ void TFrameGrad::LoadCalibrationFile(const QString& path)
         return;
     }
     TInterface* link = Host()->Link();
-    const QString serial = platform::FromCp1251(std::string_view(link->DeviceSerialNumber()));
+    const QString serial = DeviceSerial(*link);
     const QString question = backup.serial == serial
                                  ? QStringLiteral("Записать в прибор калибровку из файла от %1?")
                                        .arg(backup.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
@@ -542,7 +528,7 @@ void TFrameGrad::LoadCalibrationFile(const QString& path)
                                                   "ЛОРИК зав.№ %2.\nЗаписать её в этот прибор?")
                                        .arg(backup.serial, serial);
     if (!platform::Messages().Ask(QString(), question)) return;
-    if (!Up() || !EnsureBackup()) return;
+    if (!Up() || m_writer.EnsureBackup(*link) != CalibrationWriter::Backup::Ready) return;
     const int r = WriteCalibration(*link, backup);
     if (!Up()) return;
     std::vector<int> differing;

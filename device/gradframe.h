@@ -7,8 +7,6 @@
 #include "device/calibration.h"
 #include "link/deviceframe.h"
 
-#include <QSet>
-
 #include <optional>
 
 class QLabel;
@@ -55,7 +53,7 @@ public:
     void LoadCalibrationFile(const QString& path);
 
     /// Where backups go (the user's data folder unless a test sets another).
-    void SetBackupDir(const QString& dir) { m_backupDir = dir; }
+    void SetBackupDir(const QString& dir) { m_writer.SetBackupDir(dir); }
     bool Measuring() const { return m_meas.Measuring(); }
 
     QTabWidget* GradModes;
@@ -108,8 +106,8 @@ private:
     /// Ends measuring: timer stopped, buttons back; MeasMode := -1 when `tellDevice`.
     void StopMeasuring(bool tellDevice);
     void RecomputeFactor();
-    /// Reads the selected channel's shift register into EditMeasShift and keeps its value.
-    void ReadStoredShift(int reg);
+    /// Shows a shift read from the calibrator in EditMeasShift and keeps its value.
+    void ShowStoredShift(const QString& text);
     /// Compensator tab: the shift that makes the last reading the resistance at the typed junction
     /// temperature, into EditMeasShift (nothing while either is missing).
     void RecomputeCompensatorShift();
@@ -117,17 +115,14 @@ private:
     void WriteEmulPoint(int reg, QLineEdit* edit);
     /// Fails (flashing the field) when the edit's text would not be written.
     bool Writable(QLineEdit* edit);
-    /// The backup before the first calibration write to this calibrator in this run. False when
-    /// the write must not go ahead.
-    bool EnsureBackup();
 
     CalibrationMeasurement m_meas;
+    /// The calibration writes, with the backup before the first one to a calibrator in this run.
+    CalibrationWriter m_writer;
     sensors::TPolynoms m_lib;
     /// The selected channel's shift as the calibrator holds it (read by the refresh, and back after
     /// a write); none until read.
     std::optional<double> m_storedShift;
-    QString m_backupDir;
-    QSet<QString> m_backedUp;
     bool m_refreshing = false;
     bool m_ticking = false;
 };

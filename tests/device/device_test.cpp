@@ -212,3 +212,361 @@ TEST_F(DeviceLink, BackupsAreNeverReplacedAndRestoreEveryRegister)
     EXPECT_FALSE(LoadCalibrationBackup(first, &loaded, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("204"))) << error.toStdString();
 }
+
+namespace {
+
+/// A calibration writer against the virtual calibrator, its backups in a temporary folder. The
+/// link counts as up until an exchange loses it or a test takes it down (`up`).
+class CalibrationWrites : public testsupport::SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        ASSERT_EQ(link.ReadDeviceSerialNumber(), 0);
+        writer.SetLinkUp([this] { return up; });
+        writer.SetWithoutBackup([this](const QString& why) {
+            asked << why;
+            return answer;
+        });
+        vc.Transport().ClearRequests();
+    }
+    std::vector<std::string> Requests() { return vc.Transport().Requests(); }
+    static std::string Read(int reg) { return "1;37;" + std::to_string(reg) + ";"; }
+    static std::string Write(int reg, const std::string& v)
+    {
+        return "1;38;" + std::to_string(reg) + ";" + v + ";";
+    }
+    float Stored(int reg) { return vc.Model().State().calibration.at(reg); }
+    QStringList Files() { return QDir(dir.path()).entryList(QDir::Files); }
+
+    QTemporaryDir dir;
+    CalibrationWriter writer{dir.path()};
+    bool up = true;
+    bool answer = false;
+    QStringList asked;
+};
+
+const std::string kCommit = "1;38;300;1;";
+
+} // namespace
+
+TEST_F(CalibrationWrites, SequenceOnTheWireAndWhatStopsIt)
+{
+    writer.BackupSaved(QStringLiteral("100001")); // the backup has its own test
+    const int factor = kCalibMeasFactor[ChanOhm];
+    const std::string factorWrite = Write(factor, "1.250000");
+    struct Case {
+        const char* name;
+        QString value;
+        CalibrationSequence how;
+        std::function<void()> arrange;               ///< a fault set before the call
+        std::function<void(CalibrationStep)> before; ///< a fault set at a step
+        std::vector<std::string> requests;
+        std::vector<CalibrationStep> steps; ///< the steps the page hears of before they go out
+        int result;
+        CalibrationStep failedAt;
+        bool linkLost, committed, readBack;
+        float stored; ///< what the calibrator holds afterwards
+    };
+    CalibrationSequence readBackFirst;
+    readBackFirst.readBackFirst = true;
+    CalibrationSequence noReadBack;
+    noReadBack.readBack = false;
+    CalibrationSequence goOn;
+    goOn.goOnWhenRefused = true;
+    const auto refuseReadBack = [&](CalibrationStep s) {
+        if (s == CalibrationStep::ReadBack) vc.Model().InjectDeviceErrorOnce(factor, 6);
+    };
+    const auto downBeforeReadBack = [&](CalibrationStep s) {
+        if (s == CalibrationStep::ReadBack) up = false; // the session went down while the page repainted
+    };
+    const Case cases[] = {
+        {"written, committed, read back",
+         QStringLiteral("1.25"),
+         {},
+         {},
+         {},
+         {factorWrite, kCommit, Read(factor)},
+         {CalibrationStep::Commit, CalibrationStep::ReadBack},
+         0,
+         CalibrationStep::None,
+         false,
+         true,
+         true,
+         1.25f},
+        {"the factor reads back before it commits",
+         QStringLiteral("1.25"),
+         readBackFirst,
+         {},
+         {},
+         {factorWrite, Read(factor), kCommit},
+         {CalibrationStep::ReadBack, CalibrationStep::Commit},
+         0,
+         CalibrationStep::None,
+         false,
+         true,
+         true,
+         1.25f},
+        {"no read-back",
+         QStringLiteral(" 1.25 "),
+         noReadBack,
+         {},
+         {},
+         {factorWrite, kCommit},
+         {CalibrationStep::Commit},
+         0,
+         CalibrationStep::None,
+         false,
+         true,
+         false,
+         1.25f},
+        {"a refused value is not committed",
+         QStringLiteral("2"),
+         {},
+         {},
+         {},
+         {Write(factor, "2.000000")},
+         {},
+         -4,
+         CalibrationStep::Write,
+         false,
+         false,
+         false,
+         1.0f},
+        {"a refused value goes on when asked: the kept one reads back",
+         QStringLiteral("2"),
+         goOn,
+         {},
+         {},
+         {Write(factor, "2.000000"), kCommit, Read(factor)},
+         {CalibrationStep::Commit, CalibrationStep::ReadBack},
+         -4,
+         CalibrationStep::Write,
+         false,
+         true,
+         true,
+         1.0f},
+        {"a refused commit is still read back",
+         QStringLiteral("1.25"),
+         {},
+         [&] { vc.Model().InjectDeviceErrorOnce(CommitData, 6); },
+         {},
+         {factorWrite, kCommit, Read(factor)},
+         {CalibrationStep::Commit, CalibrationStep::ReadBack},
+         -4,
+         CalibrationStep::Commit,
+         false,
+         false,
+         true,
+         1.25f},
+        {"a value that does not read back is not committed",
+         QStringLiteral("1.25"),
+         readBackFirst,
+         {},
+         refuseReadBack,
+         {factorWrite, Read(factor)},
+         {CalibrationStep::ReadBack},
+         -4,
+         CalibrationStep::ReadBack,
+         false,
+         false,
+         false,
+         1.25f},
+        {"the link lost at the commit",
+         QStringLiteral("1.25"),
+         {},
+         [&] { vc.Model().InjectSilentOnce(CommitData); },
+         {},
+         {factorWrite, kCommit},
+         {CalibrationStep::Commit},
+         -3,
+         CalibrationStep::Commit,
+         true,
+         false,
+         false,
+         1.25f},
+        {"the link down before the read-back",
+         QStringLiteral("1.25"),
+         {},
+         {},
+         downBeforeReadBack,
+         {factorWrite, kCommit},
+         {CalibrationStep::Commit, CalibrationStep::ReadBack},
+         0,
+         CalibrationStep::None,
+         true,
+         true,
+         false,
+         1.25f},
+        {"not a number: nothing sent",
+         QStringLiteral("1,25"),
+         {},
+         {},
+         {},
+         {},
+         {},
+         kConversionError,
+         CalibrationStep::Write,
+         false,
+         false,
+         false,
+         1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(link.WriteRegisterReal(factor, 1.0f), 0);
+        vc.Model().ClearDeviceErrors();
+        vc.Transport().ClearRequests();
+        lost.clear();
+        up = true;
+        if (c.arrange) c.arrange();
+        CalibrationSequence how = c.how;
+        std::vector<CalibrationStep> steps;
+        how.before = [&](CalibrationStep s) {
+            steps.push_back(s);
+            if (c.before) c.before(s);
+        };
+        const CalibrationWrite w = writer.Write(link, factor, c.value, how);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(w.result, c.result);
+        EXPECT_EQ(w.failedAt, c.failedAt);
+        EXPECT_EQ(w.linkLost, c.linkLost);
+        EXPECT_EQ(w.committed, c.committed);
+        EXPECT_EQ(w.readBack, c.readBack);
+        EXPECT_FALSE(w.noBackup);
+        if (w.readBack) {
+            EXPECT_EQ(w.value.toFloat(), c.stored) << w.value.toStdString();
+        } else {
+            EXPECT_TRUE(w.value.isEmpty());
+        }
+        if (c.result == -4 && !w.committed && !w.readBack) {
+            EXPECT_EQ(link.DeviceErrorCode(), 6); // the refusal was the last exchange
+        }
+        EXPECT_EQ(steps, c.steps);
+        up = true;
+        vc.Model().ClearDeviceErrors();
+        EXPECT_EQ(Stored(factor), c.stored);
+        EXPECT_EQ(lost.empty(), c.result != -3);
+    }
+}
+
+TEST_F(CalibrationWrites, BackupBeforeTheFirstWriteToEachCalibrator)
+{
+    const int shift = kCalibEmulShift[2];
+    std::vector<std::string> backupReads;
+    for (int reg : CalibrationRegisters())
+        backupReads.push_back(Read(reg));
+    std::vector<std::string> expected = backupReads;
+    for (const std::string& r : {Write(shift, "0.500000"), kCommit, Read(shift)})
+        expected.push_back(r);
+
+    CalibrationWrite w = writer.Write(link, shift, QStringLiteral("0.5"));
+    EXPECT_EQ(Requests(), expected);
+    EXPECT_EQ(w.result, 0);
+    ASSERT_EQ(Files().size(), 1);
+    // the backup holds the calibration from before the write
+    CalibrationBackup b;
+    QString error;
+    ASSERT_TRUE(LoadCalibrationBackup(dir.filePath(Files().first()), &b, &error)) << error.toStdString();
+    for (const auto& [reg, value] : b.values) {
+        if (reg == shift) {
+            EXPECT_EQ(value.toDouble(), 0.0);
+        }
+    }
+
+    // one backup a calibrator in a run; another calibrator gets its own
+    vc.Transport().ClearRequests();
+    w = writer.Write(link, shift, QStringLiteral("0.25"));
+    EXPECT_EQ(Requests().size(), 3u);
+    EXPECT_EQ(Files().size(), 1);
+    link.SetDeviceSerialNumber("777");
+    vc.Transport().ClearRequests();
+    w = writer.Write(link, shift, QStringLiteral("0.25"));
+    EXPECT_EQ(Requests().size(), backupReads.size() + 3);
+    EXPECT_EQ(Files().size(), 2);
+    EXPECT_TRUE(asked.isEmpty());
+
+    // a backup that cannot be saved is asked about with its reason; a refusal writes nothing
+    // and is asked again on the next write
+    link.SetDeviceSerialNumber("778");
+    writer.SetBackupDir(dir.filePath(Files().first())); // a file: no folder can be made there
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        vc.Transport().ClearRequests();
+        w = writer.Write(link, shift, QStringLiteral("0.75"));
+        EXPECT_TRUE(w.noBackup);
+        EXPECT_EQ(Requests(), backupReads);
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("папка не может быть создана: ")))
+        << asked[0].toStdString();
+    answer = true;
+    w = writer.Write(link, shift, QStringLiteral("0.75"));
+    EXPECT_FALSE(w.noBackup);
+    EXPECT_EQ(Stored(shift), 0.75f);
+    vc.Transport().ClearRequests();
+    w = writer.Write(link, shift, QStringLiteral("0.5"));
+    EXPECT_EQ(Requests().size(), 3u); // the choice holds for the run
+    EXPECT_EQ(asked.size(), 3);
+
+    // a calibration the calibrator will not give is asked about as such
+    link.SetDeviceSerialNumber("779");
+    answer = false;
+    vc.Model().InjectDeviceErrorOnce(kCalibMeasShift[0], 6);
+    w = writer.Write(link, shift, QStringLiteral("0.25"));
+    EXPECT_TRUE(w.noBackup);
+    EXPECT_EQ(asked.back(), QStringLiteral("калибровка не считана"));
+    EXPECT_EQ(Stored(shift), 0.5f);
+
+    // the link lost while the backup is read: nothing is written, nobody is asked
+    vc.Transport().ClearRequests();
+    sim::Faults silent;
+    silent.noReply = -1;
+    vc.Transport().SetFaults(silent);
+    w = writer.Write(link, shift, QStringLiteral("0.25"));
+    EXPECT_TRUE(w.linkLost);
+    EXPECT_EQ(w.failedAt, CalibrationStep::Backup);
+    EXPECT_EQ(w.result, -3);
+    EXPECT_EQ(asked.size(), 4);
+    for (const std::string& r : Requests())
+        EXPECT_EQ(r.rfind("1;37;", 0), 0u) << r;
+    EXPECT_EQ(Stored(shift), 0.5f);
+}
+
+TEST_F(CalibrationWrites, PageReadsAndTestEmulations)
+{
+    const EmulChannel& ohm = kEmulChannels[2];
+    CalibrationValues v = ReadCalibrationValues(link, {ohm.low, ohm.high, ohm.shift});
+    EXPECT_EQ(v.result, 0);
+    ASSERT_EQ(v.values.size(), 3u);
+    EXPECT_EQ(v.values[2], QStringLiteral("0.000000"));
+    // the reads stop at the first that fails
+    vc.Model().InjectDeviceErrorOnce(ohm.high, 6);
+    vc.Transport().ClearRequests();
+    v = ReadCalibrationValues(link, {ohm.low, ohm.high, ohm.shift});
+    EXPECT_EQ(v.result, -4);
+    EXPECT_EQ(v.values.size(), 1u);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{Read(ohm.low), Read(ohm.high)}));
+
+    vc.Transport().ClearRequests();
+    EXPECT_EQ(EmulateCalibrationPoint(link, ohm, false), 0);
+    EXPECT_EQ(EmulateCalibrationPoint(link, ohm, true), 0);
+    EXPECT_EQ(EmulateTestValue(link, ohm, QStringLiteral("100")), 0);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{
+                              "1;38;15;0;", "1;38;14;0;",
+                              Write(EmulSignalKind, QString::number(ohm.emulKind, 'f', 6).toStdString()),
+                              Write(EmulValue, "100.000000")}));
+    // a refused kind sends no value
+    vc.Model().InjectDeviceErrorOnce(EmulSignalKind, 6);
+    vc.Transport().ClearRequests();
+    EXPECT_EQ(EmulateTestValue(link, ohm, QStringLiteral("100")), -4);
+    EXPECT_EQ(Requests().size(), 1u);
+
+    struct Shift {
+        const char16_t* text;
+        std::optional<double> value;
+    };
+    const Shift shifts[] = {{u"0.350000", 0.35},        {u" -1.5 ", -1.5},       {u"", std::nullopt},
+                            {u"<<<.<<<", std::nullopt}, {u"1.5x", std::nullopt}, {u"nan", std::nullopt}};
+    for (const Shift& s : shifts)
+        EXPECT_EQ(ShiftValue(s.text), s.value) << QString::fromUtf16(s.text).toStdString();
+}
