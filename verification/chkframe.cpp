@@ -101,16 +101,16 @@ public:
     }
 
     const sensors::SensorSetup& Setup() override { return Sensor()->Setup(); }
-    int StartMeasure() override { return Sensor()->StartMeasure(); }
-    int StartEmulate() override { return Sensor()->StartEmulate(); }
-    int StopSignal() override { return Sensor()->StopSignal(); }
-    float ReadMeasured() override { return Sensor()->ReadMeasured(); }
-    float PhysToEl(float x) override { return Sensor()->PhysToEl(x); }
-    float GradToElCJ(int code, float t, float tcj) override { return Sensor()->GradToElCJ(code, t, tcj); }
-    int UpdateColdJunction() override { return Sensor()->UpdateColdJunction(); }
+    int StartMeasure() override { return Sensor()->Channel().StartMeasure(); }
+    int StartEmulate() override { return Sensor()->Channel().StartEmulate(); }
+    int StopSignal() override { return Sensor()->Channel().StopSignal(); }
+    float ReadMeasured() override { return Sensor()->Channel().ReadMeasured(); }
+    float PhysToEl(float x) override { return Sensor()->Channel().PhysToEl(x); }
+    float GradToElCJ(int code, float t, float tcj) override { return Sensor()->Channel().GradToElCJ(code, t, tcj); }
+    int UpdateColdJunction() override { return Sensor()->Channel().UpdateColdJunction(); }
     int ClassTolerance(float t, float* tolerance) override
     {
-        return m.FrameSensorDT1->GetTolerance(t, tolerance);
+        return m.FrameSensorDT1->Channel().GetTolerance(t, tolerance);
     }
     float TemperatureUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas) override
     {
@@ -620,7 +620,7 @@ void TFrame_Chk::TemperatureSensorChanged()
     const sensors::SensorSetup& s = FrameSensorDT1->Setup();
     if (!s.isRtd && !s.isThermocouple) return;
     float lo = 0, hi = 0;
-    if (FrameSensorDT1->GetClassRange(&lo, &hi, s.toleranceClass) == 0) {
+    if (FrameSensorDT1->Channel().GetClassRange(&lo, &hi, s.toleranceClass) == 0) {
         m_run->Data().device.rangeLow = lo;
         m_run->Data().device.rangeHigh = hi;
         ed_DT_min->setText(sensors::CompactText(lo));
@@ -648,7 +648,7 @@ void TFrame_Chk::SecondarySensorChanged()
 void TFrame_Chk::ShowEmulatedSignal()
 {
     const sensors::SensorSetup& s = FrameSensor_SC->Setup();
-    const float signal = FrameSensor_SC->PhysToEl(Frame_ValueControl1->Value());
+    const float signal = FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
     Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") + s.elUnit);
 }
 

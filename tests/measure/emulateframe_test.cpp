@@ -146,7 +146,7 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
     page->FrameSensor1->Update();
     page->FrameSensor1->ebCompensVal->setText(u"0"_s);
     ASSERT_EQ(page->FrameSensor1->Setup().rangeMax, 1300);
-    const float emf1300 = page->FrameSensor1->PhysToEl(1300);
+    const float emf1300 = page->FrameSensor1->Channel().PhysToEl(1300);
     Value(u"100"_s);
     page->StartEmulationClick();
     ASSERT_TRUE(page->Running());

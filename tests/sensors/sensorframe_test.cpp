@@ -107,7 +107,7 @@ TEST_F(Sensor, SourceRoleOffersUsoAndNotHart)
     Kind(2, 4);
     EXPECT_EQ(frame.Setup().code, 20);
     EXPECT_EQ(frame.Setup().index, 5);
-    ASSERT_EQ(frame.StartEmulate(), 0);
+    ASSERT_EQ(frame.Channel().StartEmulate(), 0);
     EXPECT_EQ(vc.Model().State().emulKind, 20);
     frame.SetRole(Role::Measuring);
     EXPECT_EQ(frame.cb_Std->count(), 4);
@@ -123,9 +123,9 @@ TEST_F(Sensor, ConversionsWithColdJunctionAndScaling)
     double e100 = 0, e25 = 0;
     polynoms::TempToEl(8, 100, &e100);
     polynoms::TempToEl(8, 25, &e25);
-    EXPECT_NEAR(frame.ElToPhys(float(e100 - e25)), 100.0f, 0.01);
-    EXPECT_NEAR(frame.PhysToEl(100), e100 - e25, 1e-4);
-    EXPECT_TRUE(std::isnan(frame.ElToPhys(NAN)));
+    EXPECT_NEAR(frame.Channel().ElToPhys(float(e100 - e25)), 100.0f, 0.01);
+    EXPECT_NEAR(frame.Channel().PhysToEl(100), e100 - e25, 1e-4);
+    EXPECT_TRUE(std::isnan(frame.Channel().ElToPhys(NAN)));
 
     Kind(2, 1);
     frame.cbStdOut->setChecked(true);
@@ -134,9 +134,9 @@ TEST_F(Sensor, ConversionsWithColdJunctionAndScaling)
     frame.fizMin->setText(QStringLiteral("0"));
     frame.fizMax->setText(QStringLiteral("1000"));
     frame.cbTypeChange();
-    EXPECT_EQ(frame.ElToPhys(12), 0.0f); // equal electrical ends
+    EXPECT_EQ(frame.Channel().ElToPhys(12), 0.0f); // equal electrical ends
     frame.ebMax->setText(QStringLiteral("20"));
-    EXPECT_EQ(frame.ElToPhys(12), 500.0f);
+    EXPECT_EQ(frame.Channel().ElToPhys(12), 500.0f);
     EXPECT_EQ(frame.Setup().rangeMax, 1000.0f);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Sensor, StartMeasureAndEmulateWriteTheRegistersInOrder)
         frame.ebCompensVal->setText(QStringLiteral("0"));
         frame.cbTypeChange();
         const size_t before = Writes().size();
-        ASSERT_EQ(r.emulate ? frame.StartEmulate() : frame.StartMeasure(), 0) << r.kind << "/" << r.type;
+        ASSERT_EQ(r.emulate ? frame.Channel().StartEmulate() : frame.Channel().StartMeasure(), 0) << r.kind << "/" << r.type;
         const auto all = Writes();
         EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), r.writes)
             << r.kind << "/" << r.type;
@@ -196,7 +196,7 @@ TEST_F(Sensor, StartMeasureAndEmulateWriteTheRegistersInOrder)
     // a failed write fails the operation
     vc.Model().InjectDeviceError(devlink::MeasMode, 12);
     Kind(0, 0);
-    EXPECT_EQ(frame.StartMeasure(), -1);
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
 }
 
 TEST_F(Sensor, FailedCompensatorReadShowsMissingAndUsesZero)
@@ -204,10 +204,10 @@ TEST_F(Sensor, FailedCompensatorReadShowsMissingAndUsesZero)
     Kind(1, 1);
     frame.cbIsAutoCompens->setChecked(true);
     frame.cbTypeChange();
-    ASSERT_EQ(frame.UpdateColdJunction(), 0);
+    ASSERT_EQ(frame.Channel().UpdateColdJunction(), 0);
     EXPECT_NEAR(frame.Setup().coldJunctionTemp, vc.Model().Ambient(), 0.5);
     vc.Model().InjectDeviceError(devlink::CompensatorValue, 5);
-    EXPECT_EQ(frame.UpdateColdJunction(), -1);
+    EXPECT_EQ(frame.Channel().UpdateColdJunction(), -1);
     EXPECT_EQ(frame.ebCompensVal->text(), QStringLiteral("<<<.<<<"));
     EXPECT_EQ(frame.Setup().coldJunctionTemp, 0.0f);
 }
@@ -301,14 +301,14 @@ TEST_F(HartSensor, PanelFindsTheTransmitterAndTakesItsRange)
     EXPECT_EQ(frame.Setup().unitFactor, 1.0f);
     EXPECT_GT(changes, kindChanges);
     // measuring the HART sensor: the PV cycle and the loop current
-    ASSERT_EQ(frame.StartMeasure(), 0);
+    ASSERT_EQ(frame.Channel().StartMeasure(), 0);
     EXPECT_EQ(vc.Model().State().measMode, 1);
-    frame.HartPv().Tick();
-    QThread::msleep(unsigned(frame.Timer_HART_PVread->interval()));
-    frame.HartPv().Tick();
-    frame.ReadMeasured();
-    EXPECT_NEAR(frame.HartPv().Pv(), 250, 1);
-    EXPECT_EQ(frame.StopSignal(), 0);
+    frame.Channel().HartPv()->Tick();
+    QThread::msleep(unsigned(frame.Channel().HartPvTimer().interval()));
+    frame.Channel().HartPv()->Tick();
+    frame.Channel().ReadMeasured();
+    EXPECT_NEAR(frame.Channel().HartPv()->Pv(), 250, 1);
+    EXPECT_EQ(frame.Channel().StopSignal(), 0);
     EXPECT_EQ(vc.Model().State().hartModem, 0);
 }
 
@@ -361,10 +361,10 @@ TEST_F(HartSensor, AFailedPvStartLeavesThePvTimerOff)
 {
     frame.cbType->setCurrentIndex(3);
     vc.Model().InjectDeviceError(devlink::HartModem, 5);
-    EXPECT_EQ(frame.StartMeasure(), -1);
-    EXPECT_FALSE(frame.Timer_HART_PVread->isActive());
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
+    EXPECT_FALSE(frame.Channel().HartPvTimer().isActive());
     vc.Model().InjectDeviceError(devlink::HartModem, 0);
     vc.Model().InjectDeviceError(devlink::MeasMode, 5);
-    EXPECT_EQ(frame.StartMeasure(), -1);
-    EXPECT_FALSE(frame.Timer_HART_PVread->isActive());
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
+    EXPECT_FALSE(frame.Channel().HartPvTimer().isActive());
 }

@@ -443,7 +443,7 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
         // the new value: the windows and the point of the old one are gone until the next tick
         EXPECT_FALSE(page->Btn_ToReport->isEnabled());
         EXPECT_EQ(page->Run().MeasuredWindow().count, 0);
-        EXPECT_NEAR(vc.Model().State().emulValue, page->FrameSensor_SC->PhysToEl(value), 1e-3);
+        EXPECT_NEAR(vc.Model().State().emulValue, page->FrameSensor_SC->Channel().PhysToEl(value), 1e-3);
         Ticks(3);
         ASSERT_TRUE(page->Btn_ToReport->isEnabled());
         page->Btn_ToReportClick();
