@@ -10,7 +10,6 @@
 #include "measure/stepsframe.h"
 #include "measure/valuecontrolframe.h"
 #include "sensors/fieldchecks.h"
-#include "sensors/ioutframe.h"
 #include "sensors/numbers.h"
 #include "sensors/sensorframe.h"
 
@@ -232,7 +231,7 @@ void TFrameEmulate::SensorChanged()
     Frame_ValueControl1->SetMinimum(s.rangeMin);
     Frame_ValueControl1->SetMaximum(s.rangeMax);
     Label_RealEl_val->setVisible(s.scaling || s.isRtd || s.isThermocouple);
-    EmulationGraph->SetAxisTitle(ChartAxis::Left, FrameSensor1->Iout()->OutputUnit());
+    EmulationGraph->SetAxisTitle(ChartAxis::Left, FrameSensor1->Channel().Scaling().outputUnit);
     EmulationGraph->SetAxisTitle(ChartAxis::Right, s.physUnit);
     if (Running()) Emulate(Frame_ValueControl1->Value()); // a refused value stops
 }
@@ -331,13 +330,13 @@ void TFrameEmulate::Timer1Timer()
 
 void TFrameEmulate::Record(float emulated, float reading)
 {
-    sensors::TFrame_std_Iout_tune* iout = FrameSensor1->Iout();
-    const float scaled = FrameSensor1->Channel().Scaling().ToPhys(reading);
+    const sensors::CurrentScaling& scaling = FrameSensor1->Channel().Scaling();
+    const float scaled = scaling.ToPhys(reading);
     Host()->PublishValue(sensors::FixedText(reading, 5));
     EmulationGraph->AddPoint(0, scaled, ElapsedLabel());
     EmulationGraph->AddPoint(1, emulated, QString());
     m_model->AppendRow({EmulatedCell(emulated, FrameSensor1->Setup().physUnit, true),
-                        MeasuredCell(scaled, iout->OutputUnit())});
+                        MeasuredCell(scaled, scaling.outputUnit)});
     ListView2->scrollToBottom();
 }
 

@@ -96,20 +96,14 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
 
     // Set-up of the description: no scaling, the cold-junction temperature always typed, only the
     // thermometer and thermocouple kinds. SetRole is not called again: it would bring HART back.
-    TFrameSensor* f = FrameSensor1;
-    f->cbStdOut->setChecked(false);
-    f->PanelStdOut->hide();
-    f->Panel_WorkDiap->hide();
-    f->cbIsAutoCompens->setChecked(false);
-    f->cbIsAutoCompens->hide();
-    for (const QString& kind : {QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")}) {
-        const int i = f->cbType->findText(kind);
-        if (i >= 0) f->cbType->removeItem(i);
+    {
+        SensorConfig c;
+        c.kinds = {SensorKind::Rtd, SensorKind::Thermocouple};
+        c.noScaling = true;
+        c.typedColdJunction = true;
+        FrameSensor1->Configure(c);
     }
-    f->onChange = [this](TFrameSensor*) { SensorChanged(); };
-    // "Авто" stays off whatever sets it (a project file among others)
-    connect(f->cbIsAutoCompens, &QCheckBox::toggled, this, [this] { KeepAutoOff(); });
-    connect(f->cbIsAutoCompens, &QCheckBox::clicked, this, [this] { KeepAutoOff(); });
+    FrameSensor1->onChange = [this](TFrameSensor*) { SensorChanged(); };
 
     // typing, deleting and pasting make a field the last typed one; moving through the fields does not
     connect(Edit_T, &QLineEdit::textEdited, this, [this] { Typed(LastTyped::Temperature); });
@@ -120,18 +114,7 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
 
     // the window opens with the units, the signal of 0 °C, the sensitivity and the classes of the
     // first type
-    f->Update();
-}
-
-void TFrameCalc_TCTP::KeepAutoOff()
-{
-    QCheckBox* box = FrameSensor1->cbIsAutoCompens;
-    if (!box->isChecked()) return;
-    {
-        const QSignalBlocker block(box);
-        box->setChecked(false);
-    }
-    FrameSensor1->cbTypeChange();
+    FrameSensor1->Update();
 }
 
 void TFrameCalc_TCTP::Typed(LastTyped which)

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sensors {
 namespace {
 
@@ -175,15 +177,84 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
 
 TFrameSensor::~TFrameSensor() = default;
 
-SensorKind TFrameSensor::KindOfSelection() const
+namespace {
+
+/// The kind of a type list text; no match is a thermometer.
+SensorKind KindOfText(const QString& t)
 {
-    // the kind texts as the list shows them, looked for in this order; no match is a thermometer
+    // the kind texts as the list shows them, looked for in this order
     static const QString kFind[4] = {QStringLiteral("   ТС"), QStringLiteral("   ТП"),
                                      QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")};
-    const QString t = cbType->currentText();
     for (int k = 0; k < 4; ++k)
         if (t.contains(kFind[k])) return SensorKind(k);
     return SensorKind::Rtd;
+}
+
+} // namespace
+
+SensorKind TFrameSensor::KindOfSelection() const
+{
+    return KindOfText(cbType->currentText());
+}
+
+void TFrameSensor::Configure(const SensorConfig& c)
+{
+    if (!c.kinds.empty()) {
+        for (int i = cbType->count() - 1; i >= 0; --i)
+            if (std::find(c.kinds.begin(), c.kinds.end(), KindOfText(cbType->itemText(i))) == c.kinds.end())
+                cbType->removeItem(i);
+    }
+    for (const QString& unit : c.removedUnits) {
+        const int i = cbUniuFiz->findText(unit);
+        if (i >= 0) cbUniuFiz->removeItem(i);
+    }
+    if (c.scalingOn || c.scalingLocked) cbStdOut->setChecked(true);
+    if (c.scalingLocked) cbStdOut->setEnabled(false);
+    if (c.noScaling) {
+        cbStdOut->setChecked(false);
+        PanelStdOut->hide();
+        Panel_WorkDiap->hide();
+    }
+    if (c.unifiedIndex >= 0) cb_Std->setCurrentIndex(c.unifiedIndex);
+    if (c.scaling) {
+        const auto& v = *c.scaling;
+        ebMin->setText(CompactText(v[0]));
+        ebMax->setText(CompactText(v[1]));
+        fizMin->setText(CompactText(v[2]));
+        fizMax->setText(CompactText(v[3]));
+    }
+    if (c.unitIndex >= 0) cbUniuFiz->setCurrentIndex(c.unitIndex);
+    if (c.unitLocked) cbUniuFiz->setEnabled(false);
+    if (c.currentInputLocked) {
+        Frame_std_Iout_tune1->cbEnable->setChecked(true);
+        Frame_std_Iout_tune1->cbEnable->setEnabled(false);
+    }
+    if (c.typedColdJunction && !m_typedColdJunction) {
+        m_typedColdJunction = true;
+        cbIsAutoCompens->setChecked(false);
+        cbIsAutoCompens->hide();
+        connect(cbIsAutoCompens, &QCheckBox::toggled, this, [this] { KeepAutoOff(); });
+        connect(cbIsAutoCompens, &QCheckBox::clicked, this, [this] { KeepAutoOff(); });
+    }
+    cbTypeChange();
+}
+
+void TFrameSensor::KeepAutoOff()
+{
+    if (!cbIsAutoCompens->isChecked()) return;
+    {
+        const QSignalBlocker block(cbIsAutoCompens);
+        cbIsAutoCompens->setChecked(false);
+    }
+    cbTypeChange();
+}
+
+void TFrameSensor::LockCurrentInputUnit(const QString& unit)
+{
+    QComboBox* list = Frame_std_Iout_tune1->cbUniuFiz;
+    const int i = list->findText(unit.trimmed());
+    list->setCurrentIndex(i >= 0 ? i : 0);
+    list->setEnabled(false);
 }
 
 void TFrameSensor::SetRole(Role role)

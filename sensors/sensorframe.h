@@ -10,8 +10,13 @@
 
 #include <QFrame>
 
+#include <QStringList>
+
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +33,30 @@ class TInterface;
 namespace sensors {
 
 class TFrame_std_Iout_tune;
+
+/// What a page fixes of the description it embeds; what is left at its default stays as it is.
+struct SensorConfig {
+    /// The kinds the type list offers (empty: those of the role).
+    std::vector<SensorKind> kinds;
+    /// Units taken off the scaling unit list.
+    QStringList removedUnits;
+    /// "Параметры преобразования" ticked (and, locked, for good).
+    bool scalingOn = false;
+    bool scalingLocked = false;
+    /// The unified signal chosen (-1: unchanged).
+    int unifiedIndex = -1;
+    /// The scaling's electrical and physical ends.
+    std::optional<std::array<float, 4>> scaling;
+    /// The unit chosen in the scaling unit list (-1: unchanged), and whether it can be changed.
+    int unitIndex = -1;
+    bool unitLocked = false;
+    /// The current input on for good (a source whose answer is read back).
+    bool currentInputLocked = false;
+    /// No scaling at all: its panel hidden and off.
+    bool noScaling = false;
+    /// The cold junction always typed: "Авто" hidden and kept off whatever sets it.
+    bool typedColdJunction = false;
+};
 
 class TFrameSensor : public QFrame {
     Q_OBJECT
@@ -53,6 +82,10 @@ public:
     /// 0 when every input the current kind needs holds a number, else -1.
     int CheckInputs();
     void ClearInputs();
+    /// Fixes what the embedding page needs (call once, after SetRole), then recomputes.
+    void Configure(const SensorConfig& config);
+    /// The current input reads in `unit` (the emulated sensor's), which cannot be changed.
+    void LockCurrentInputUnit(const QString& unit);
 
     /// The control handlers.
     void cbTypeChange();
@@ -70,6 +103,11 @@ public:
 
     /// Called with the frame after every recomputation (the embedding page installs it).
     std::function<void(TFrameSensor*)> onChange;
+
+
+private:
+    SensorKind KindOfSelection() const;
+    void KeepAutoOff();
 
     QComboBox* cbType;
     QFrame* Panel_NameSensor;
@@ -101,8 +139,7 @@ public:
     QTimer* Timer_HART_search;
     TFrame_std_Iout_tune* Frame_std_Iout_tune1;
 
-private:
-    SensorKind KindOfSelection() const;
+
     void EndSearchUi();
     /// Shows the compensator's temperature the channel read (or that there is none).
     void ShowColdJunction(bool read);
@@ -111,6 +148,7 @@ private:
     std::unique_ptr<hart::QtTimer> m_searchTimer;
     std::unique_ptr<hart::HartSearch> m_search;
     bool m_updating = false;
+    bool m_typedColdJunction = false;
 };
 
 } // namespace sensors
