@@ -2,6 +2,7 @@
 // calibrator (what the technician waits for: the reference, the device under test, the relays,
 // the compensator), and the run's own arithmetic with the calibrator answering from memory, with
 // an empty and a full results list (the tick does not depend on the rows).
+#include "tests/support/widgets.h"
 #include "link/registers.h"
 #include "measure/graphchk.h"
 #include "measure/stepsframe.h"
@@ -169,17 +170,17 @@ void BM_PageTick(benchmark::State& state)
     page.ed_Err_ok->setText(QStringLiteral("0.5"));
     if (variant == 1 || variant == 2) page.cb_TypePov->setCurrentIndex(KindTemperature);
     if (variant == 2) {
-        page.FrameSensorDT1->cbType->setCurrentIndex(1);
-        page.FrameSensorDT1->cb_TP->setCurrentIndex(1);
-        page.FrameSensorDT1->cbIsAutoCompens->setChecked(true);
+        testsupport::Child<QComboBox>(page.FrameSensorDT1, "cbType")->setCurrentIndex(1);
+        testsupport::Child<QComboBox>(page.FrameSensorDT1, "cb_TP")->setCurrentIndex(1);
+        testsupport::Child<QCheckBox>(page.FrameSensorDT1, "cbIsAutoCompens")->setChecked(true);
         page.FrameSensorDT1->cbTypeChange();
     }
     if (variant == 3) {
         page.cb_TypePov->setCurrentIndex(KindSecondary);
         sensors::TFrameSensor* f = page.FrameSensor_SC;
-        f->cbType->setCurrentIndex(1);
-        f->cb_TP->setCurrentIndex(1);
-        f->cbIsAutoCompens->setChecked(true);
+        testsupport::Child<QComboBox>(f, "cbType")->setCurrentIndex(1);
+        testsupport::Child<QComboBox>(f, "cb_TP")->setCurrentIndex(1);
+        testsupport::Child<QCheckBox>(f, "cbIsAutoCompens")->setChecked(true);
         f->Iout()->rb_4_20->setChecked(true);
         f->Iout()->ebFizMin->setText(QStringLiteral("0"));
         f->Iout()->ebFizMax->setText(QStringLiteral("600"));

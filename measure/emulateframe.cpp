@@ -1,8 +1,8 @@
 #include "measure/emulateframe.h"
 
 #include "link/pagehost.h"
-#include "link/registers.h"
 #include "measure/chartmath.h"
+#include "measure/chartpanel.h"
 #include "measure/chartview.h"
 #include "measure/reportmodel.h"
 #include "measure/reportview.h"
@@ -10,7 +10,6 @@
 #include "measure/stepsframe.h"
 #include "measure/valuecontrolframe.h"
 #include "sensors/fieldchecks.h"
-#include "sensors/ioutframe.h"
 #include "sensors/numbers.h"
 #include "sensors/sensorframe.h"
 
@@ -32,8 +31,6 @@ namespace measure {
 namespace {
 
 const QString kMissing = QStringLiteral("<<<.<<<");
-constexpr int kOutOfRange = 6;            // device error: the reading is outside the input's range
-constexpr float kColdJunctionStep = 0.1f; // °C the compensator may move before the setpoint is renewed
 
 } // namespace
 
@@ -124,25 +121,16 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
 
     auto* right = new QVBoxLayout;
     layout->addLayout(right, 1);
-    EmulationGraph = new TChartView(this);
-    EmulationGraph->setObjectName(QStringLiteral("EmulationGraph"));
-    EmulationGraph->SetTitle(QStringLiteral("График эмуляции"));
+    m_chart = new TChartPanel(QStringLiteral("EmulationGraph"), QStringLiteral("График эмуляции"),
+                              QStringLiteral("emulation"), QStringLiteral("Сохранить результаты эмуляции"), this);
+    EmulationGraph = m_chart->Chart();
     EmulationGraph->AddSeries(QStringLiteral("Измеренное"), Qt::red, 2, ChartAxis::Left);
     EmulationGraph->AddSeries(QStringLiteral("Эмулируемое"), Qt::darkBlue, 2, ChartAxis::Right);
     EmulationGraph->SetCursorReadout(true);
-    EmulationTools = new TChartToolBar(EmulationGraph, QStringLiteral("emulation"),
-                                       QStringLiteral("Сохранить результаты эмуляции"), this);
+    EmulationTools = m_chart->Tools();
     EmulationTools->setObjectName(QStringLiteral("EmulationTools"));
-    EGLast = new QSpinBox(this);
-    EGLast->setObjectName(QStringLiteral("EGLast"));
-    EGLast->setToolTip(QStringLiteral("Отображать только последние значения"));
-    EGLast->setMaximum(99999);
-    EGLast->hide();
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(EmulationTools, 1);
-    bar->addWidget(EGLast);
-    right->addLayout(bar);
-    right->addWidget(EmulationGraph, 2);
+    EGLast = m_chart->LastValues();
+    right->addWidget(m_chart, 2);
 
     m_model = new TReportListModel(
         {QStringLiteral("№"), QStringLiteral("Эмулируемое"), QStringLiteral("Измеренное")}, this);
@@ -170,8 +158,11 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
         ETime->setText(QString::number(seconds));
         return 0;
     };
+    m_io = std::make_unique<ChannelEmulateIo>(FrameSensor1->Channel(),
+                                              [this] { return Host() && Host()->IsConnected(); });
+    m_emulation = std::make_unique<EmulationRun>(*m_io);
     Frame_ValueControl1->onValue = [this](float value) {
-        if (!m_running) return 0;
+        if (!Running()) return 0;
         return Emulate(value) ? 0 : -1;
     };
     FrameSensor1->onChange = [this](sensors::TFrameSensor*) { SensorChanged(); };
@@ -198,7 +189,7 @@ void TFrameEmulate::SetLinkUp(bool up)
 
 void TFrameEmulate::StopWork()
 {
-    if (m_running) Stop();
+    if (Running()) Stop();
 }
 
 void TFrameEmulate::NewProject()
@@ -224,14 +215,10 @@ void TFrameEmulate::ShowSetpoint()
 
 bool TFrameEmulate::Emulate(float value)
 {
-    devlink::TInterface* link = Host() ? Host()->Link() : nullptr;
-    const float setpoint = link ? FrameSensor1->PhysToEl(value) : NAN;
-    if (!m_running) return false; // the conversion's own reads lost the link
-    if (!std::isfinite(setpoint) || link->WriteRegisterReal(devlink::EmulValue, setpoint) != 0) {
-        if (m_running) Stop();
+    if (!m_emulation->Emulate(value)) {
+        if (Running()) Stop();
         return false;
     }
-    m_coldJunction = FrameSensor1->Setup().coldJunctionTemp;
     ECurrent->setText(sensors::FixedText(value, 3));
     ShowSetpoint();
     return true;
@@ -249,14 +236,14 @@ void TFrameEmulate::ShowLimits(bool show, bool outside)
 
 void TFrameEmulate::StepValue(const QString& text, float value)
 {
-    if (!m_running) return;
+    if (!Running()) return;
     ECurrent->setText(text);
     // The spinner clamps to the sensor's range and its notification writes the clamped value: the
     // one value that is shown, logged and emulated.
     const ValueSpinner& spinner = Frame_ValueControl1->Spinner();
     const bool outside = value < spinner.Minimum() || value > spinner.Maximum();
     Frame_ValueControl1->SetValue(value);
-    if (!m_running) return;
+    if (!Running()) return;
     ShowLimits(outside);
     // a typed value beyond the range: its field shows the end of the range that is emulated
     if (outside && Frame_steps1->EFixedSteps->currentIndex() == kStepsNone)
@@ -271,14 +258,14 @@ void TFrameEmulate::SensorChanged()
     Frame_ValueControl1->SetMinimum(s.rangeMin);
     Frame_ValueControl1->SetMaximum(s.rangeMax);
     Label_RealEl_val->setVisible(s.scaling || s.isRtd || s.isThermocouple);
-    EmulationGraph->SetAxisTitle(ChartAxis::Left, FrameSensor1->Iout()->OutputUnit());
+    EmulationGraph->SetAxisTitle(ChartAxis::Left, FrameSensor1->Channel().Scaling().outputUnit);
     EmulationGraph->SetAxisTitle(ChartAxis::Right, s.physUnit);
-    if (m_running) Emulate(Frame_ValueControl1->Value()); // a refused value stops
+    if (Running()) Emulate(Frame_ValueControl1->Value()); // a refused value stops
 }
 
 void TFrameEmulate::StartEmulationClick()
 {
-    if (m_running || m_starting || !Host()) return;
+    if (Running() || m_starting || !Host()) return;
     devlink::IPageHost& host = *Host();
     host.Session().ClearRelays();
     for (QLineEdit* e : {ETime, ECurrent, EStep})
@@ -304,21 +291,10 @@ void TFrameEmulate::StartEmulationClick()
     host.StopOtherWork(this);
     if (!host.IsConnected()) return;
     FrameSensor1->SetLink(host.Link());
-    // The kind and mode first, so the first value is written in the signal it belongs to.
-    if (FrameSensor1->StartEmulate() != 0 || !host.IsConnected()) {
-        FrameSensor1->StopSignal();
-        return;
-    }
     SetTimeOrigin();
-    m_skipTicks = s.isThermocouple ? 2 : 0;
-    // the compensator's temperature now, before the first conversion
-    if (s.isThermocouple && s.autoColdJunction && FrameSensor1->UpdateColdJunction() != 0) {
-        FrameSensor1->StopSignal();
-        return;
-    }
+    if (!m_emulation->Start()) return;
     m_model->Clear();
     EmulationGraph->ClearSeries();
-    m_running = true;
     Panel_ValueCorr->setEnabled(true);
     Timer1->start();
     StartEmulation->hide();
@@ -329,13 +305,13 @@ void TFrameEmulate::StartEmulationClick()
 
 void TFrameEmulate::StopEmulationClick()
 {
-    if (m_running) Stop();
+    if (Running()) Stop();
 }
 
 void TFrameEmulate::Stop()
 {
     // state first: the writes below may lose the link, whose reaction calls back in
-    m_running = false;
+    m_emulation->Halt();
     Timer1->stop();
     Panel_ValueCorr->setEnabled(false);
     StopEmulation->hide();
@@ -347,64 +323,51 @@ void TFrameEmulate::Stop()
     Label_RealEl_val->clear(); // the output goes to 0: no set signal to show
     if (Host()) {
         Host()->Session().ClearRelays();
-        if (devlink::TInterface* link = Host()->Link(); link && Host()->IsConnected()) {
-            link->WriteRegisterInt(devlink::EmulValue, 0);
-            FrameSensor1->StopSignal();
-        }
+        if (Host()->Link()) m_emulation->SilenceOutput();
     }
 }
 
 void TFrameEmulate::Timer1Timer()
 {
-    if (!m_running || m_starting || !Host()) return;
+    if (!Running() || m_starting || !Host()) return;
     devlink::IPageHost& host = *Host();
-    if (!host.IsConnected()) {
+    const EmulationTick t = m_emulation->Tick(Frame_ValueControl1->Value());
+    if (!Running()) return;
+    if (t.renewed) { // the compensator moved: the setpoint was written again
+        ECurrent->setText(sensors::FixedText(Frame_ValueControl1->Value(), 3));
+        ShowSetpoint();
+    }
+    switch (t.kind) {
+    case EmulationTick::Kind::None:
+        return;
+    case EmulationTick::Kind::Lost:
         Stop();
         return;
-    }
-    const sensors::SensorSetup& s = FrameSensor1->Setup();
-    if (s.isThermocouple && s.autoColdJunction) {
-        FrameSensor1->UpdateColdJunction();
-        if (!m_running) return;
-        // the calibrator warms up: keep the temperature the instrument sees where it was set
-        if (std::fabs(FrameSensor1->Setup().coldJunctionTemp - m_coldJunction) >= kColdJunctionStep &&
-            !Emulate(Frame_ValueControl1->Value()))
-            return;
-    }
-    if (m_skipTicks > 0) {
-        --m_skipTicks;
-        return;
-    }
-    devlink::TInterface* link = host.Link();
-    float reading = 0;
-    const int rc = link->ReadRegisterReal(devlink::MeasuredValue, &reading);
-    if (!m_running) return;
-    const QString unit = s.physUnit;
-    const float emulated = Frame_ValueControl1->Value();
-    if (rc != 0) {
-        if (link->LastResult() == -4 && link->DeviceErrorCode() == kOutOfRange) {
-            host.PublishValue(kMissing);
-            m_model->AppendRow({EmulatedCell(emulated, unit, false), kMissing});
-            ListView2->scrollToBottom();
-        } else {
-            Stop();
-        }
+    case EmulationTick::Kind::Failed:
+        Stop();
         host.Session().ShowRelays();
         return;
+    case EmulationTick::Kind::OutOfRange:
+        host.PublishValue(kMissing);
+        m_model->AppendRow({EmulatedCell(Frame_ValueControl1->Value(), FrameSensor1->Setup().physUnit, false), kMissing});
+        ListView2->scrollToBottom();
+        break;
+    case EmulationTick::Kind::Reading:
+        Record(Frame_ValueControl1->Value(), t.reading);
+        break;
     }
-    Record(emulated, reading);
     host.Session().ShowRelays();
 }
 
 void TFrameEmulate::Record(float emulated, float reading)
 {
-    sensors::TFrame_std_Iout_tune* iout = FrameSensor1->Iout();
-    const float scaled = iout->Enabled() ? iout->CurrentToPhys(reading) : reading;
+    const sensors::CurrentScaling& scaling = FrameSensor1->Channel().Scaling();
+    const float scaled = scaling.ToPhys(reading);
     Host()->PublishValue(sensors::FixedText(reading, 5));
     EmulationGraph->AddPoint(0, scaled, ElapsedLabel());
     EmulationGraph->AddPoint(1, emulated, QString());
     m_model->AppendRow({EmulatedCell(emulated, FrameSensor1->Setup().physUnit, true),
-                        MeasuredCell(scaled, iout->OutputUnit())});
+                        MeasuredCell(scaled, scaling.outputUnit)});
     ListView2->scrollToBottom();
 }
 

@@ -9,8 +9,11 @@
 #pragma once
 
 #include "link/deviceframe.h"
+#include "measure/runs.h"
 
 #include <QString>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -25,6 +28,7 @@ class TFrameSensor;
 
 namespace measure {
 
+class TChartPanel;
 class TChartToolBar;
 class TChartView;
 class TFrame_ValueControl;
@@ -64,7 +68,7 @@ public:
     /// A successful reading's part of the tick: live value, both chart points, one list row.
     void Record(float emulated, float reading);
 
-    bool Running() const { return m_running; }
+    bool Running() const { return m_emulation->Running(); }
     TReportListModel* ListModel() const { return m_model; }
     void SetSheetoutLibrary(const QString& path) { m_sheetout = path; }
 
@@ -101,10 +105,10 @@ private:
     QString ElUnit() const;
     void ShowSetpoint();
 
-    bool m_running = false;
+    std::unique_ptr<ChannelEmulateIo> m_io;
+    std::unique_ptr<EmulationRun> m_emulation;
+    TChartPanel* m_chart;
     bool m_starting = false;
-    int m_skipTicks = 0;
-    float m_coldJunction = 0;
     QString m_sheetout;
     TReportListModel* m_model = nullptr;
 };

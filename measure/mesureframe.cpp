@@ -1,7 +1,7 @@
 #include "measure/mesureframe.h"
 
 #include "link/pagehost.h"
-#include "link/registers.h"
+#include "measure/chartpanel.h"
 #include "measure/chartview.h"
 #include "measure/reportmodel.h"
 #include "measure/reportview.h"
@@ -40,12 +40,6 @@ constexpr int kOldJournalDays = 30;
 void Error(const QString& text)
 {
     platform::Messages().Show(platform::MessageService::Kind::Error, QString(), text);
-}
-
-QString ReferenceUnitText(int index)
-{
-    if (index < 0 || index >= int(std::size(devlink::kExtDeviceUnits))) return {};
-    return QString::fromUtf8(devlink::kExtDeviceUnits[index].text);
 }
 
 } // namespace
@@ -103,28 +97,18 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
     BitToExcel->setObjectName(QStringLiteral("BitToExcel"));
     left->addWidget(BitToExcel);
 
-    auto* right = new QVBoxLayout;
-    layout->addLayout(right, 1);
-    MeasurementGraph = new TChartView(this);
-    MeasurementGraph->setObjectName(QStringLiteral("MeasurementGraph"));
-    MeasurementGraph->SetTitle(QStringLiteral("График измерения"));
+    m_chart = new TChartPanel(QStringLiteral("MeasurementGraph"), QStringLiteral("График измерения"),
+                              QStringLiteral("measurement"), QStringLiteral("Сохранить результаты измерения"),
+                              this);
+    layout->addWidget(m_chart, 1);
+    MeasurementGraph = m_chart->Chart();
     MeasurementGraph->AddSeries(QStringLiteral("Измеренное  "), Qt::red, 2, ChartAxis::Left);
     MeasurementGraph->AddSeries(kReference, Qt::darkBlue, 2, ChartAxis::Right);
     MeasurementGraph->SetAxisTitle(ChartAxis::Right, kReference);
-    MeasurementTools = new TChartToolBar(MeasurementGraph, QStringLiteral("measurement"),
-                                         QStringLiteral("Сохранить результаты измерения"), this);
+    MeasurementTools = m_chart->Tools();
     MeasurementTools->setObjectName(QStringLiteral("MeasurementTools"));
-    EGLast = new QSpinBox(this);
-    EGLast->setObjectName(QStringLiteral("EGLast"));
-    EGLast->setToolTip(QStringLiteral("Отображать только последние значения"));
+    EGLast = m_chart->LastValues();
     EGLast->setSingleStep(5);
-    EGLast->setMaximum(99999);
-    EGLast->hide();
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(MeasurementTools, 1);
-    bar->addWidget(EGLast);
-    right->addLayout(bar);
-    right->addWidget(MeasurementGraph, 1);
 
     Timer_Measure = new QTimer(this);
     Timer_Measure->setObjectName(QStringLiteral("Timer_Measure"));
@@ -150,6 +134,9 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
         });
         FrameSensor1->SetLink(host->Link());
     }
+    m_io = std::make_unique<ChannelMeasureIo>(FrameSensor1->Channel(),
+                                              [this] { return Host() && Host()->IsConnected(); });
+    m_measure = std::make_unique<MeasurementRun>(*m_io);
     FrameSensor1->Update();
     StartMeasurement->setEnabled(LinkUp());
     // the numeric fields swallow Enter for themselves: it reaches the page's button first
@@ -214,7 +201,7 @@ void TFrameMesure::EnterRunning()
 void TFrameMesure::EnterStopped()
 {
     m_running = false;
-    m_skipNextTick = false;
+    m_measure->Abort();
     Timer_Measure->stop();
     StopMeasurement->hide();
     StartMeasurement->show();
@@ -239,27 +226,22 @@ void TFrameMesure::StartMeasurementClick()
         host.NoLinkMessage();
         return;
     }
+    if (FrameSensor1->CheckInputs() != 0) return;
     m_starting = true;
-    devlink::TInterface* link = host.Link();
-    FrameSensor1->SetLink(link);
-    link->WriteRegisterInt(devlink::ExtDeviceRestart, 0);
-    if (!host.IsConnected() || FrameSensor1->StartMeasure() != 0 || !host.IsConnected()) {
+    FrameSensor1->SetLink(host.Link());
+    if (!m_measure->Start()) {
         m_starting = false;
         EnterStopped();
         return;
     }
     SetTimeOrigin();
     const QDateTime start = QDateTime::fromSecsSinceEpoch(TimeOrigin());
-    m_physUnit = FrameSensor1->Setup().physUnit;
     m_referenceUnit.clear();
     MeasurementGraph->SetAxisTitle(ChartAxis::Right, kReference);
     EnterRunning();
     Reset(m_stats);
     const bool journal = m_journal.Start(TJournal::FolderIn(host.DataDir()), start);
-    const int run = m_run;
-    int type = 0;
-    if (link->ReadRegisterInt(devlink::ExtDeviceType, &type) == 0 && type != 0 && m_running)
-        WaitForReferenceUnit(run);
+    if (m_measure->WaitsForReferenceUnit()) WaitForReferenceUnit(m_run);
     m_starting = false;
     if (!journal) // last: the box runs the event loop, and the run goes on meanwhile
         Error(QStringLiteral("Журнал измерения не может быть записан:\n%1\n%2")
@@ -268,40 +250,31 @@ void TFrameMesure::StartMeasurementClick()
 
 void TFrameMesure::WaitForReferenceUnit(int run)
 {
-    devlink::TInterface* link = Host()->Link();
-    m_waitingUnit = true; // ticks meanwhile do nothing
-    int unit = -1;
+    // ticks meanwhile do nothing: the run waits
     for (int i = 0; i < kUnitPolls; ++i) {
-        int v = 0;
-        if (link->ReadRegisterInt(devlink::ExtDeviceUnit, &v) == 0) unit = v;
-        if (unit != devlink::kExtDeviceUnitPending || !m_running || m_run != run) break;
+        if (!m_measure->PollReferenceUnit() || !m_running || m_run != run) break;
         // the calibrator is still finding out: the interface stays alive meanwhile
         QApplication::processEvents();
         platform::BlockingDelay(kUnitPollMs);
         if (!m_running || m_run != run) break;
     }
-    m_waitingUnit = false;
+    m_measure->EndUnitWait();
     if (!m_running || m_run != run) return; // stopped (or restarted) during the wait
-    m_referenceUnit = ReferenceUnitText(unit);
+    m_referenceUnit = m_measure->ReferenceUnit();
     MeasurementGraph->SetAxisTitle(ChartAxis::Right,
                                    m_referenceUnit.isEmpty() ? kReference : m_referenceUnit);
-    m_skipNextTick = true;
 }
 
 void TFrameMesure::StopMeasurementClick()
 {
     if (!m_running || !Host()) return;
     Host()->Session().ClearRelays();
-    if (FrameSensor1->StopSignal() == 0 && m_running) EnterStopped();
+    if (m_measure->Stop() && m_running) EnterStopped();
 }
 
 void TFrameMesure::Timer_MeasureTimer()
 {
-    if (!m_running || m_waitingUnit || m_inTick || !Host()) return;
-    if (m_skipNextTick) {
-        m_skipNextTick = false;
-        return;
-    }
+    if (!m_running || m_measure->WaitsForReferenceUnit() || m_inTick || !Host()) return;
     struct InTick {
         TFrameMesure* f;
         explicit InTick(TFrameMesure* frame) : f(frame) { f->m_inTick = true; }
@@ -312,27 +285,13 @@ void TFrameMesure::Timer_MeasureTimer()
         }
     } guard(this);
 
-    devlink::IPageHost& host = *Host();
-    host.Session().ShowRelays();
+    Host()->Session().ShowRelays();
     if (!m_running) return; // the link went down
-    JournalRow r;
-    r.measured = FrameSensor1->ReadMeasured();
-    if (!m_running) return; // the reading was lost with the link: no row
-    r.time = QDateTime::currentDateTime();
-    r.number = m_model->Rows() + 1;
-    r.unit = m_physUnit;
-    r.referenceUnit = m_referenceUnit;
-    r.relay1 = m_relay1;
-    r.relay2 = m_relay2;
-    devlink::TInterface* link = host.Link();
-    int type = 0;
-    float reference = 0;
-    if (link && link->ReadRegisterInt(devlink::ExtDeviceType, &type) == 0 && type != 0 &&
-        link->ReadRegisterReal(devlink::ExtDeviceValue, &reference) == 0) {
-        r.hasReference = true;
-        r.reference = reference;
-    }
-    Record(r, TimeOrigin(), true);
+    std::optional<JournalRow> r = m_measure->Tick(QDateTime::currentDateTime());
+    if (!r) return; // a reading taken before the link went down is still a row
+    r->relay1 = m_relay1;
+    r->relay2 = m_relay2;
+    Record(*r, TimeOrigin(), true);
 }
 
 void TFrameMesure::Record(const JournalRow& r, std::int64_t origin, bool live)

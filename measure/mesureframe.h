@@ -10,11 +10,13 @@
 
 #include "link/deviceframe.h"
 #include "measure/journal.h"
+#include "measure/runs.h"
 #include "measure/statistics.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QKeyEvent;
 class QLineEdit;
@@ -28,6 +30,7 @@ class TFrameSensor;
 
 namespace measure {
 
+class TChartPanel;
 class TChartToolBar;
 class TChartView;
 class TReportListModel;
@@ -70,6 +73,7 @@ public:
     int LoadJournal(const QString& path);
 
     bool Running() const { return m_running; }
+    const MeasurementRun& Run() const { return *m_measure; }
     const TStatistics& Statistics() const { return m_stats; }
     TReportListModel* ListModel() const { return m_model; }
     const QString& ReferenceUnit() const { return m_referenceUnit; }
@@ -108,18 +112,18 @@ private:
     void WaitForReferenceUnit(int run);
     void JournalFailed();
 
+    std::unique_ptr<ChannelMeasureIo> m_io;
+    std::unique_ptr<MeasurementRun> m_measure;
+    TChartPanel* m_chart;
     TReportListModel* m_model;
     TStatistics m_stats;
     TJournal m_journal;
-    QString m_physUnit;
     QString m_referenceUnit;
     QString m_relay1, m_relay2;
     QString m_sheetout;
     bool m_running = false;
     bool m_starting = false;
-    bool m_waitingUnit = false;
     bool m_inTick = false;
-    bool m_skipNextTick = false;
     bool m_journalMessageDue = false;
     int m_run = 0;
 };

@@ -96,20 +96,14 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
 
     // Set-up of the description: no scaling, the cold-junction temperature always typed, only the
     // thermometer and thermocouple kinds. SetRole is not called again: it would bring HART back.
-    TFrameSensor* f = FrameSensor1;
-    f->cbStdOut->setChecked(false);
-    f->PanelStdOut->hide();
-    f->Panel_WorkDiap->hide();
-    f->cbIsAutoCompens->setChecked(false);
-    f->cbIsAutoCompens->hide();
-    for (const QString& kind : {QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")}) {
-        const int i = f->cbType->findText(kind);
-        if (i >= 0) f->cbType->removeItem(i);
+    {
+        SensorConfig c;
+        c.kinds = {SensorKind::Rtd, SensorKind::Thermocouple};
+        c.noScaling = true;
+        c.typedColdJunction = true;
+        FrameSensor1->Configure(c);
     }
-    f->onChange = [this](TFrameSensor*) { SensorChanged(); };
-    // "Авто" stays off whatever sets it (a project file among others)
-    connect(f->cbIsAutoCompens, &QCheckBox::toggled, this, [this] { KeepAutoOff(); });
-    connect(f->cbIsAutoCompens, &QCheckBox::clicked, this, [this] { KeepAutoOff(); });
+    FrameSensor1->onChange = [this](TFrameSensor*) { SensorChanged(); };
 
     // typing, deleting and pasting make a field the last typed one; moving through the fields does not
     connect(Edit_T, &QLineEdit::textEdited, this, [this] { Typed(LastTyped::Temperature); });
@@ -120,18 +114,7 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
 
     // the window opens with the units, the signal of 0 °C, the sensitivity and the classes of the
     // first type
-    f->Update();
-}
-
-void TFrameCalc_TCTP::KeepAutoOff()
-{
-    QCheckBox* box = FrameSensor1->cbIsAutoCompens;
-    if (!box->isChecked()) return;
-    {
-        const QSignalBlocker block(box);
-        box->setChecked(false);
-    }
-    FrameSensor1->cbTypeChange();
+    FrameSensor1->Update();
 }
 
 void TFrameCalc_TCTP::Typed(LastTyped which)
@@ -158,9 +141,9 @@ void TFrameCalc_TCTP::SensorChanged()
 void TFrameCalc_TCTP::Convert()
 {
     if (m_last == LastTyped::Temperature)
-        Edit_El->setText(CompactText(FrameSensor1->PhysToEl(ReadNumberOr0(Edit_T->text()))));
+        Edit_El->setText(CompactText(FrameSensor1->Channel().PhysToEl(ReadNumberOr0(Edit_T->text()))));
     else
-        Edit_T->setText(CompactText(FrameSensor1->ElToPhys(ReadNumberOr0(Edit_El->text()))));
+        Edit_T->setText(CompactText(FrameSensor1->Channel().ElToPhys(ReadNumberOr0(Edit_El->text()))));
 }
 
 void TFrameCalc_TCTP::Classes()
@@ -174,7 +157,7 @@ void TFrameCalc_TCTP::Classes()
     const SensorSetup& s = FrameSensor1->Setup();
     if (!s.isRtd && !s.isThermocouple) return;
     const float sensitivity =
-        s.isRtd ? FrameSensor1->OhmPerDegree(s.code, t) : FrameSensor1->MvPerDegree(s.code, t);
+        s.isRtd ? FrameSensor1->Channel().OhmPerDegree(s.code, t) : FrameSensor1->Channel().MvPerDegree(s.code, t);
     ed_OhmC->setText(FixedText(sensitivity, 3));
     const QString unit = s.isRtd ? QStringLiteral(" Ом)") : QStringLiteral(" мВ)");
     // classes as the library numbers them: RTD 0..3 (AA, A, B, C), thermocouples 1..3
@@ -184,11 +167,11 @@ void TFrameCalc_TCTP::Classes()
     for (int i = 0; i < count; ++i) {
         const int cls = first + i;
         float lo = 0, hi = 0;
-        if (FrameSensor1->GetClassRange(&lo, &hi, cls) != 0) continue;
+        if (FrameSensor1->Channel().GetClassRange(&lo, &hi, cls) != 0) continue;
         QString line = QString::fromLatin1(s.isRtd ? kRtd[i] : kTc[i]) + CompactText(lo) +
                        QStringLiteral("...") + CompactText(hi);
         float tol = 0;
-        if (valid && FrameSensor1->GetToleranceForClass(&tol, cls, t) == 0) {
+        if (valid && FrameSensor1->Channel().GetToleranceForClass(&tol, cls, t) == 0) {
             line += QStringLiteral("      ") + CompactText(tol) + QStringLiteral(" °C");
             // the tolerance in the signal: what a nominal-signal check compares with
             if (IsFinite(sensitivity))
@@ -206,7 +189,7 @@ QString TFrameCalc_TCTP::btn_TableClick()
         ReadNumber(ed_TableStep->text(), &step) != 0)
         return {};
     const QString table =
-        ConversionTable(from, to, step, [this](float t) { return FrameSensor1->PhysToEl(t); });
+        ConversionTable(from, to, step, [this](float t) { return FrameSensor1->Channel().PhysToEl(t); });
     if (!table.isEmpty()) QApplication::clipboard()->setText(table);
     return table;
 }

@@ -59,7 +59,6 @@ public:
 
 private:
     void Typed(LastTyped which);
-    void KeepAutoOff();
 
     // the window opens converting its temperature (0 °C, within every type's range): a signal of
     // 0 would be outside most characteristics and give no temperature

@@ -107,20 +107,17 @@ void TFrame_std_Iout_tune::cbEnableClick()
     Notify();
 }
 
-float TFrame_std_Iout_tune::CurrentToPhys(float x) const
+CurrentScaling TFrame_std_Iout_tune::Scaling() const
 {
-    if (!m_enabled) return x;
-    if (!IsFinite(x)) return MissingValue();
-    if (m_iMax == m_iMin) return MissingValue();
-    const float ratio = float((double(x) - m_iMin) / (double(m_iMax) - m_iMin));
-    return float(double(m_physMin) + (double(m_physMax) - m_physMin) * double(ratio));
-}
-
-float TFrame_std_Iout_tune::CurrentError(float x) const
-{
-    const double e = (0.0002 * double(x) + 2) * 0.001;
-    const double per = std::fabs(double(m_iMax) - m_iMin) / (std::fabs(double(m_physMax) - m_physMin) * m_unitFactor);
-    return float(e / per);
+    CurrentScaling s;
+    s.enabled = m_enabled;
+    s.iMin = m_iMin;
+    s.iMax = m_iMax;
+    s.physMin = m_physMin;
+    s.physMax = m_physMax;
+    s.outputUnit = m_outputUnit;
+    s.unitFactor = m_unitFactor;
+    return s;
 }
 
 bool TFrame_std_Iout_tune::CheckScaling()

@@ -2,6 +2,8 @@
 // calibrator reads back into the physical value it stands for.
 #pragma once
 
+#include "sensors/sensorchannel.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -19,10 +21,12 @@ class TFrame_std_Iout_tune : public QFrame {
 public:
     explicit TFrame_std_Iout_tune(QWidget* parent = nullptr);
 
+    /// The scaling as the controls set it (the sensor description hands it to its channel).
+    CurrentScaling Scaling() const;
     /// x unchanged while disabled; else physMin + (physMax - physMin)·(x - iMin)/(iMax - iMin).
-    float CurrentToPhys(float x) const;
+    float CurrentToPhys(float x) const { return Scaling().ToPhys(x); }
     /// Error of a current reading x (mA) in physical units.
-    float CurrentError(float x) const;
+    float CurrentError(float x) const { return Scaling().Error(x); }
     /// False (the offending control flashed) without a unit, or, enabled, when a field holds no number.
     bool CheckScaling();
     /// Disables the unit list (and selects "°C") when locked.

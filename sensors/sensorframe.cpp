@@ -1,8 +1,6 @@
 #include "sensors/sensorframe.h"
 
 #include "link/interface.h"
-#include "link/registers.h"
-#include "platform/delay.h"
 #include "sensors/fieldchecks.h"
 #include "sensors/ioutframe.h"
 #include "sensors/numbers.h"
@@ -18,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace devlink;
+#include <algorithm>
 
 namespace sensors {
 namespace {
@@ -44,7 +42,7 @@ QComboBox* TypeList(QWidget* parent, const char* name, SensorKind kind)
 
 } // namespace
 
-TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFrame(parent), m_lib(polynomsPath)
+TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFrame(parent), m_channel(polynomsPath)
 {
     setObjectName(QStringLiteral("FrameSensor1"));
     auto* layout = new QVBoxLayout(this);
@@ -141,7 +139,6 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     btnSeachHARTdevices->raise();
     layout->addWidget(Panel_HART);
     Timer_HART_search = Named(this, "Timer_HART_search", new QTimer(this));
-    Timer_HART_PVread = Named(this, "Timer_HART_PVread", new QTimer(this));
 
     Frame_std_Iout_tune1 = new TFrame_std_Iout_tune(this);
     layout->addWidget(Frame_std_Iout_tune1);
@@ -150,11 +147,13 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
         InstallNumericKeyFilter(e);
 
     // creation: the HART command object, the scaling frame's notification, the role, the class
-    m_hart.Configure(5, 3);
     m_searchTimer = std::make_unique<hart::QtTimer>(Timer_HART_search);
-    m_pvTimer = std::make_unique<hart::QtTimer>(Timer_HART_PVread);
     m_search = nullptr;
-    Frame_std_Iout_tune1->onChange = [this] { Update(); };
+    Frame_std_Iout_tune1->onChange = [this] {
+        m_channel.SetScaling(Frame_std_Iout_tune1->Scaling());
+        Update();
+    };
+    m_channel.onColdJunction = [this](bool read) { ShowColdJunction(read); };
 
     for (QComboBox* c : {cbType, cb_TC, cb_TP, cbUniuFiz})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { cbTypeChange(); });
@@ -171,35 +170,98 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     connect(Timer_HART_search, &QTimer::timeout, this, [this] {
         if (m_search) m_search->Tick();
     });
-    connect(Timer_HART_PVread, &QTimer::timeout, this, [this] {
-        if (m_pv) {
-            m_pv->Tick();
-            m_setup.hartPv = m_pv->Pv();
-        }
-    });
 
     SetRole(Role::Measuring);
     SetClass(2);
-    m_setup.unitFactor = 1;
+    m_channel.Setup().unitFactor = 1;
     Update();
 }
 
 TFrameSensor::~TFrameSensor() = default;
 
-SensorKind TFrameSensor::KindOfSelection() const
+namespace {
+
+/// The kind of a type list text; no match is a thermometer.
+SensorKind KindOfText(const QString& t)
 {
-    // the kind texts as the list shows them, looked for in this order; no match is a thermometer
+    // the kind texts as the list shows them, looked for in this order
     static const QString kFind[4] = {QStringLiteral("   ТС"), QStringLiteral("   ТП"),
                                      QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")};
-    const QString t = cbType->currentText();
     for (int k = 0; k < 4; ++k)
         if (t.contains(kFind[k])) return SensorKind(k);
     return SensorKind::Rtd;
 }
 
+} // namespace
+
+SensorKind TFrameSensor::KindOfSelection() const
+{
+    return KindOfText(cbType->currentText());
+}
+
+void TFrameSensor::Configure(const SensorConfig& c)
+{
+    if (!c.kinds.empty()) {
+        for (int i = cbType->count() - 1; i >= 0; --i)
+            if (std::find(c.kinds.begin(), c.kinds.end(), KindOfText(cbType->itemText(i))) == c.kinds.end())
+                cbType->removeItem(i);
+    }
+    for (const QString& unit : c.removedUnits) {
+        const int i = cbUniuFiz->findText(unit);
+        if (i >= 0) cbUniuFiz->removeItem(i);
+    }
+    if (c.scalingOn || c.scalingLocked) cbStdOut->setChecked(true);
+    if (c.scalingLocked) cbStdOut->setEnabled(false);
+    if (c.noScaling) {
+        cbStdOut->setChecked(false);
+        PanelStdOut->hide();
+        Panel_WorkDiap->hide();
+    }
+    if (c.unifiedIndex >= 0) cb_Std->setCurrentIndex(c.unifiedIndex);
+    if (c.scaling) {
+        const auto& v = *c.scaling;
+        ebMin->setText(CompactText(v[0]));
+        ebMax->setText(CompactText(v[1]));
+        fizMin->setText(CompactText(v[2]));
+        fizMax->setText(CompactText(v[3]));
+    }
+    if (c.unitIndex >= 0) cbUniuFiz->setCurrentIndex(c.unitIndex);
+    if (c.unitLocked) cbUniuFiz->setEnabled(false);
+    if (c.currentInputLocked) {
+        Frame_std_Iout_tune1->cbEnable->setChecked(true);
+        Frame_std_Iout_tune1->cbEnable->setEnabled(false);
+    }
+    if (c.typedColdJunction && !m_typedColdJunction) {
+        m_typedColdJunction = true;
+        cbIsAutoCompens->setChecked(false);
+        cbIsAutoCompens->hide();
+        connect(cbIsAutoCompens, &QCheckBox::toggled, this, [this] { KeepAutoOff(); });
+        connect(cbIsAutoCompens, &QCheckBox::clicked, this, [this] { KeepAutoOff(); });
+    }
+    cbTypeChange();
+}
+
+void TFrameSensor::KeepAutoOff()
+{
+    if (!cbIsAutoCompens->isChecked()) return;
+    {
+        const QSignalBlocker block(cbIsAutoCompens);
+        cbIsAutoCompens->setChecked(false);
+    }
+    cbTypeChange();
+}
+
+void TFrameSensor::LockCurrentInputUnit(const QString& unit)
+{
+    QComboBox* list = Frame_std_Iout_tune1->cbUniuFiz;
+    const int i = list->findText(unit.trimmed());
+    list->setCurrentIndex(i >= 0 ? i : 0);
+    list->setEnabled(false);
+}
+
 void TFrameSensor::SetRole(Role role)
 {
-    m_setup.role = role;
+    m_channel.Setup().role = role;
     Frame_std_Iout_tune1->setVisible(role == Role::Source);
     const int uso = cb_Std->findText(kUso);
     if (role == Role::Measuring) {
@@ -217,7 +279,7 @@ void TFrameSensor::Update()
 {
     if (cbType->currentIndex() < 0 || m_updating) return;
     m_updating = true;
-    SensorSetup& s = m_setup;
+    SensorSetup& s = m_channel.Setup();
     const SensorKind kind = KindOfSelection();
     s.kind = kind;
     s.isRtd = kind == SensorKind::Rtd;
@@ -296,17 +358,19 @@ void TFrameSensor::Update()
     PanelStdOut->setVisible(s.isUnified);
     ebCompensVal->setEnabled(!s.autoColdJunction);
     Panel_HART->setVisible(s.isHart);
+    m_channel.SetScaling(Frame_std_Iout_tune1->Scaling());
     m_updating = false;
     if (onChange) onChange(this);
 }
 
 void TFrameSensor::cbTypeChange()
 {
-    m_setup.autoColdJunction = cbIsAutoCompens->isChecked();
-    if (!m_setup.autoColdJunction && !HasNumber(ebCompensVal)) ebCompensVal->setText(QStringLiteral("0"));
+    SensorSetup& s = m_channel.Setup();
+    s.autoColdJunction = cbIsAutoCompens->isChecked();
+    if (!s.autoColdJunction && !HasNumber(ebCompensVal)) ebCompensVal->setText(QStringLiteral("0"));
     Frame_std_Iout_tune1->SelectUnit(cbUniuFiz->currentText());
     Update();
-    Frame_std_Iout_tune1->LockUnits(m_setup.isRtd || m_setup.isThermocouple);
+    Frame_std_Iout_tune1->LockUnits(s.isRtd || s.isThermocouple);
     Update();
 }
 
@@ -329,16 +393,16 @@ void TFrameSensor::cbClassChange()
 
 void TFrameSensor::ebCompensValChange()
 {
-    if (m_setup.isThermocouple) Update();
+    if (Setup().isThermocouple) Update();
 }
 
 int TFrameSensor::CheckInputs()
 {
-    if (Frame_std_Iout_tune1->isVisibleTo(this) && m_setup.role == Role::Source &&
-        !Frame_std_Iout_tune1->CheckScaling())
+    const SensorSetup& s = Setup();
+    if (Frame_std_Iout_tune1->isVisibleTo(this) && s.role == Role::Source && !Frame_std_Iout_tune1->CheckScaling())
         return -1;
-    if (m_setup.isThermocouple && !m_setup.autoColdJunction && !HasNumber(ebCompensVal)) return -1;
-    if (m_setup.isUnified && m_setup.scaling) {
+    if (s.isThermocouple && !s.autoColdJunction && !HasNumber(ebCompensVal)) return -1;
+    if (s.isUnified && s.scaling) {
         for (QLineEdit* e : {ebMin, ebMax, fizMin, fizMax})
             if (!HasNumber(e)) {
                 FlashAndFocus(e);
@@ -357,191 +421,22 @@ void TFrameSensor::ClearInputs()
     Frame_std_Iout_tune1->ClearScaling();
 }
 
-int TFrameSensor::WriteInt(int reg, int value)
+void TFrameSensor::ShowColdJunction(bool read)
 {
-    return m_link ? m_link->WriteRegisterInt(reg, value) : -1;
-}
-
-int TFrameSensor::StartMeasure()
-{
-    if (CheckInputs() != 0 || !m_link) return -1;
-    int mode = MeasResistanceOhm;
-    const SensorSetup& s = m_setup;
-    if (s.isThermocouple) {
-        if (WriteInt(AutoColdJunction, cbIsAutoCompens->isChecked() ? 1 : 0) != 0) return -1;
-        if (cbIsAutoCompens->isChecked()) {
-            mode = MeasMvCompensated;
-        } else {
-            if (m_link->WriteRegisterFromText(ColdJunctionTemp, ebCompensVal->text()) != 0) return -1;
-            mode = MeasVoltageMv;
-        }
-    } else if (s.isUnified) {
-        mode = s.index == 5 ? MeasResistanceOhm : s.index;
-    } else if (s.isHart) {
-        m_pv = std::make_unique<hart::HartPvReader>(*m_link, m_hart, m_device, *m_pvTimer);
-        if (m_pv->Start() != 0) return -1; // the PV timer is off again
-        mode = MeasCurrentMa;
-    }
-    if (WriteInt(MeasMode, mode) != 0) {
-        if (s.isHart) m_pv->Stop();
-        return -1;
-    }
-    if (s.isHart) {
-        if (m_pv->Start() != 0) return -1;
-    } else {
-        platform::BlockingDelay(s.isThermocouple ? 1400 : 400); // the calibrator settles in its new mode
-    }
-    return 0;
-}
-
-int TFrameSensor::StopSignal()
-{
-    if (m_setup.isHart && m_pv) {
-        m_pv->Stop();
-        m_setup.hartPv = MissingValue();
-    }
-    return WriteInt(MeasMode, MeasStop);
-}
-
-int TFrameSensor::StartEmulate()
-{
-    if (CheckInputs() != 0 || !m_link) return -1;
-    const SensorSetup& s = m_setup;
-    if (s.isThermocouple) {
-        if (WriteInt(EmulSignalKind, EmulVoltageMv) != 0 || WriteInt(EmulValue, 0) != 0) return -1;
-    } else if (s.isUnified) {
-        if (WriteInt(EmulSignalKind, s.code) != 0) return -1;
-    } else if (s.isRtd) {
-        if (WriteInt(EmulSignalKind, EmulResistanceOhm) != 0) return -1;
-    }
-    const int mode = s.isThermocouple && cbIsAutoCompens->isChecked() ? MeasEmulTcAuto : MeasCurrentMa;
-    return WriteInt(MeasMode, mode) == 0 ? 0 : -1;
-}
-
-float TFrameSensor::ReadMeasured()
-{
-    SensorSetup& s = m_setup;
-    if (!m_link) return MissingValue();
-    if (s.isHart) {
-        float v = MissingValue();
-        if (m_link->ReadRegisterReal(MeasuredValue, &v) != 0) v = MissingValue();
-        s.lastReading = v;
-        return s.hartPv;
-    }
-    UpdateColdJunction();
-    float v = MissingValue();
-    if (m_link->ReadRegisterReal(MeasuredValue, &v) != 0) {
-        s.lastReading = MissingValue();
-        return MissingValue();
-    }
-    s.lastReading = v;
-    return ElToPhys(v);
-}
-
-int TFrameSensor::UpdateColdJunction()
-{
-    SensorSetup& s = m_setup;
-    if (!s.isThermocouple || !s.autoColdJunction) return 0;
-    float r = MissingValue();
-    if (!m_link || m_link->ReadRegisterReal(CompensatorValue, &r) != 0) {
-        const QSignalBlocker b(ebCompensVal);
-        ebCompensVal->setText(QString::fromUtf16(kMissingText));
-        s.coldJunctionTemp = 0;
-        s.compensatorReading = 100;
-        return -1;
-    }
-    s.compensatorReading = r;
-    s.coldJunctionTemp = ElToGradCJ(0, r, 0);
     const QSignalBlocker b(ebCompensVal);
-    ebCompensVal->setText(FixedText(s.coldJunctionTemp, 1));
+    if (!read) {
+        ebCompensVal->setText(QString::fromUtf16(kMissingText));
+        return;
+    }
+    ebCompensVal->setText(FixedText(Setup().coldJunctionTemp, 1));
     ebCompensVal->setPalette(palette());
-    return 0;
-}
-
-float TFrameSensor::ElToPhys(float x)
-{
-    const SensorSetup& s = m_setup;
-    if (!IsFinite(x)) return MissingValue();
-    if (s.scaling) {
-        if (s.role == Role::Source) return Frame_std_Iout_tune1->CurrentToPhys(x);
-        return ScaleLinear(x, s.elMin, s.elMax, s.physMin, s.physMax);
-    }
-    if (s.isUnified) return x;
-    if (s.isHart) return s.hartPv;
-    if (s.role == Role::Source) return Frame_std_Iout_tune1->CurrentToPhys(x);
-    return ElToGradCJ(s.code, x, s.coldJunctionTemp);
-}
-
-float TFrameSensor::PhysToEl(float x)
-{
-    const SensorSetup& s = m_setup;
-    float r = MissingValue();
-    if (s.scaling)
-        r = ScaleLinear(x, s.physMin, s.physMax, s.elMin, s.elMax);
-    else if (s.isUnified)
-        r = x;
-    else if (s.isRtd || s.isThermocouple)
-        r = GradToElCJ(s.code, x, s.coldJunctionTemp);
-    m_setup.lastSetpoint = r;
-    return r;
-}
-
-float TFrameSensor::ElToGradCJ(int code, float e, float tcj) const
-{
-    if (!IsFinite(e) || !m_lib.Usable()) return MissingValue();
-    if (code < 7) return m_lib.ElToGrad(code, e);
-    float ecj = 0;
-    if (IsFinite(tcj)) {
-        ecj = m_lib.GradToEl(code, tcj);
-        if (!IsFinite(ecj)) return MissingValue();
-    }
-    return m_lib.ElToGrad(code, float(double(e) + double(ecj)));
-}
-
-float TFrameSensor::GradToElCJ(int code, float t, float tcj) const
-{
-    if (!IsFinite(t) || !m_lib.Usable()) return MissingValue();
-    if (code < 7) return m_lib.GradToEl(code, t);
-    float ecj = 0;
-    if (IsFinite(tcj)) {
-        ecj = m_lib.GradToEl(code, tcj);
-        if (!IsFinite(ecj)) return MissingValue();
-    }
-    const float e = m_lib.GradToEl(code, t);
-    return IsFinite(e) ? float(double(e) - double(ecj)) : MissingValue();
-}
-
-float TFrameSensor::OhmPerDegree(int code, float t) const
-{
-    return IsFinite(t) ? m_lib.OhmPerDegree(code, t) : MissingValue();
-}
-float TFrameSensor::MvPerDegree(int code, float t) const
-{
-    return IsFinite(t) ? m_lib.MvPerDegree(code, t) : MissingValue();
-}
-
-int TFrameSensor::GetClassRange(float* min, float* max, int cls) const
-{
-    if (!m_setup.isRtd && !m_setup.isThermocouple) return -1;
-    return m_lib.DiapByClass(m_setup.code, cls, min, max) == 0 ? 0 : -1;
-}
-
-int TFrameSensor::GetTolerance(float value, float* tolerance) const
-{
-    return GetToleranceForClass(tolerance, m_setup.toleranceClass, value);
-}
-
-int TFrameSensor::GetToleranceForClass(float* tolerance, int cls, float value) const
-{
-    if (!IsFinite(value) || !tolerance || !m_lib.Usable() || (!m_setup.isRtd && !m_setup.isThermocouple))
-        return -1;
-    return m_lib.Tolerance(m_setup.code, value, cls, tolerance) == 0 ? 0 : -1;
 }
 
 void TFrameSensor::btnSeachHARTdevicesClick()
 {
-    if (!m_link) return;
-    m_search = std::make_unique<hart::HartSearch>(*m_link, m_hart, m_device, *m_searchTimer);
+    devlink::TInterface* link = m_channel.Link();
+    if (!link) return;
+    m_search = std::make_unique<hart::HartSearch>(*link, m_channel.Hart(), m_channel.HartDevice(), *m_searchTimer);
     m_search->onStarted = [this] {
         btnSeachHARTdevices->setEnabled(false);
         btnSeachHARTdevices->lower();
@@ -557,14 +452,15 @@ void TFrameSensor::btnSeachHARTdevicesClick()
         if (rangeRead) {
             // the factor follows the unit code: the unit texts of the HART tables are not the
             // texts of the program's unit list ("Бар" is not "бар")
-            SensorSetup& s = m_setup;
-            s.hartRangeMin = s.rangeMin = m_device.lowerRange;
-            s.hartRangeMax = s.rangeMax = m_device.upperRange;
-            s.hartUnit = m_device.unit;
+            SensorSetup& s = m_channel.Setup();
+            const hart::DeviceRecord& d = m_channel.HartDevice();
+            s.hartRangeMin = s.rangeMin = d.lowerRange;
+            s.hartRangeMax = s.rangeMax = d.upperRange;
+            s.hartUnit = d.unit;
             s.physUnit = s.hartUnit.isEmpty() ? QStringLiteral(" ") : s.hartUnit;
-            s.hartUnitFactor = s.unitFactor = HartUnitFactor(m_device.unitCode);
-            Label_HART_diap->setText(CompactText(m_device.lowerRange) + QStringLiteral(" ... ") +
-                                     CompactText(m_device.upperRange) + QLatin1Char(' ') + m_setup.physUnit);
+            s.hartUnitFactor = s.unitFactor = HartUnitFactor(d.unitCode);
+            Label_HART_diap->setText(CompactText(d.lowerRange) + QStringLiteral(" ... ") +
+                                     CompactText(d.upperRange) + QLatin1Char(' ') + s.physUnit);
         }
         if (onChange) onChange(this);
     };

@@ -5,13 +5,18 @@
 
 #include "hart/hart.h"
 #include "hart/search.h"
-#include "sensors/polynoms.h"
+#include "sensors/sensorchannel.h"
 #include "sensors/sensorsetup.h"
 
 #include <QFrame>
 
+#include <QStringList>
+
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +34,30 @@ namespace sensors {
 
 class TFrame_std_Iout_tune;
 
+/// What a page fixes of the description it embeds; what is left at its default stays as it is.
+struct SensorConfig {
+    /// The kinds the type list offers (empty: those of the role).
+    std::vector<SensorKind> kinds;
+    /// Units taken off the scaling unit list.
+    QStringList removedUnits;
+    /// "Параметры преобразования" ticked (and, locked, for good).
+    bool scalingOn = false;
+    bool scalingLocked = false;
+    /// The unified signal chosen (-1: unchanged).
+    int unifiedIndex = -1;
+    /// The scaling's electrical and physical ends.
+    std::optional<std::array<float, 4>> scaling;
+    /// The unit chosen in the scaling unit list (-1: unchanged), and whether it can be changed.
+    int unitIndex = -1;
+    bool unitLocked = false;
+    /// The current input on for good (a source whose answer is read back).
+    bool currentInputLocked = false;
+    /// No scaling at all: its panel hidden and off.
+    bool noScaling = false;
+    /// The cold junction always typed: "Авто" hidden and kept off whatever sets it.
+    bool typedColdJunction = false;
+};
+
 class TFrameSensor : public QFrame {
     Q_OBJECT
 public:
@@ -36,40 +65,27 @@ public:
     explicit TFrameSensor(QWidget* parent = nullptr, const QString& polynomsPath = {});
     ~TFrameSensor() override;
 
-    /// The link the frame talks through (the main window's; may be null before the start).
-    void SetLink(devlink::TInterface* link) { m_link = link; }
+    /// The link the channel talks through (the main window's; may be null before the start).
+    void SetLink(devlink::TInterface* link) { m_channel.SetLink(link); }
 
-    const SensorSetup& Setup() const { return m_setup; }
+    /// The signal source this frame describes: pages measure, emulate and convert through it.
+    SensorChannel& Channel() { return m_channel; }
+    const SensorChannel& Channel() const { return m_channel; }
+    const SensorSetup& Setup() const { return m_channel.Setup(); }
     TFrame_std_Iout_tune* Iout() const { return Frame_std_Iout_tune1; }
 
     /// Recomputes the setup from the controls, shows the panels, calls the change notification.
     void Update();
     void SetRole(Role role);
-    void SetClass(int cls) { m_setup.toleranceClass = cls; }
-    void SetShowClass(bool on) { m_setup.showClass = on; }
+    void SetClass(int cls) { m_channel.Setup().toleranceClass = cls; }
+    void SetShowClass(bool on) { m_channel.Setup().showClass = on; }
     /// 0 when every input the current kind needs holds a number, else -1.
     int CheckInputs();
     void ClearInputs();
-    /// The calibrator into the measuring mode of this sensor. 0, or -1 when an input or a write fails.
-    int StartMeasure();
-    /// Ends measuring or emulating; the result of the MeasMode write.
-    int StopSignal();
-    /// The calibrator into the emulating mode of this sensor. 0 or -1.
-    int StartEmulate();
-    /// The current physical value, or NaN.
-    float ReadMeasured();
-    float ElToPhys(float x);
-    float PhysToEl(float x);
-    float ElToGradCJ(int code, float e, float tcj) const;
-    float GradToElCJ(int code, float t, float tcj) const;
-    float OhmPerDegree(int code, float t) const;
-    float MvPerDegree(int code, float t) const;
-    int GetClassRange(float* min, float* max, int cls) const;
-    int GetTolerance(float value, float* tolerance) const;
-    int GetToleranceForClass(float* tolerance, int cls, float value) const;
-    /// Reads the compensator for thermocouples with automatic compensation. 0 or -1.
-    int UpdateColdJunction();
-    float OwnError() const { return sensors::OwnError(m_setup); }
+    /// Fixes what the embedding page needs (call once, after SetRole), then recomputes.
+    void Configure(const SensorConfig& config);
+    /// The current input reads in `unit` (the emulated sensor's), which cannot be changed.
+    void LockCurrentInputUnit(const QString& unit);
 
     /// The control handlers.
     void cbTypeChange();
@@ -81,13 +97,17 @@ public:
     void btnSeachHARTdevicesClick();
     void btnStopSeachHARTdevicesClick();
     hart::HartSearch& HartSearch() { return *m_search; }
-    hart::HartPvReader& HartPv() { return *m_pv; }
-    const hart::DeviceRecord& HartDevice() const { return m_device; }
+    const hart::DeviceRecord& HartDevice() const { return m_channel.HartDevice(); }
     /// Where THart looks for the HART tables library (tests point it elsewhere).
-    void SetHartTablesLibrary(const QString& path) { m_hart.SetTablesLibrary(path); }
+    void SetHartTablesLibrary(const QString& path) { m_channel.Hart().SetTablesLibrary(path); }
 
     /// Called with the frame after every recomputation (the embedding page installs it).
     std::function<void(TFrameSensor*)> onChange;
+
+
+private:
+    SensorKind KindOfSelection() const;
+    void KeepAutoOff();
 
     QComboBox* cbType;
     QFrame* Panel_NameSensor;
@@ -117,24 +137,18 @@ public:
     QLabel* Label_EtlHARTname;
     QLabel* Label_HART_diap;
     QTimer* Timer_HART_search;
-    QTimer* Timer_HART_PVread;
     TFrame_std_Iout_tune* Frame_std_Iout_tune1;
 
-private:
-    SensorKind KindOfSelection() const;
-    int WriteInt(int reg, int value);
-    void EndSearchUi();
 
-    SensorSetup m_setup;
-    devlink::TInterface* m_link = nullptr;
-    TPolynoms m_lib;
-    hart::THart m_hart;
-    hart::DeviceRecord m_device;
+    void EndSearchUi();
+    /// Shows the compensator's temperature the channel read (or that there is none).
+    void ShowColdJunction(bool read);
+
+    SensorChannel m_channel;
     std::unique_ptr<hart::QtTimer> m_searchTimer;
-    std::unique_ptr<hart::QtTimer> m_pvTimer;
     std::unique_ptr<hart::HartSearch> m_search;
-    std::unique_ptr<hart::HartPvReader> m_pv;
     bool m_updating = false;
+    bool m_typedColdJunction = false;
 };
 
 } // namespace sensors

@@ -69,19 +69,6 @@ void SetColour(QLabel* l, const QColor& c)
     l->setPalette(p);
 }
 
-/// Removes the items of a list that do not contain `keep`.
-void KeepOnly(QComboBox* list, const QString& keep)
-{
-    for (int i = list->count() - 1; i >= 0; --i)
-        if (!list->itemText(i).contains(keep)) list->removeItem(i);
-}
-
-void RemoveItem(QComboBox* list, const QString& text)
-{
-    const int i = list->findText(text);
-    if (i >= 0) list->removeItem(i);
-}
-
 } // namespace
 
 // What the run needs, from this page's link, sensor descriptions and controls.
@@ -102,31 +89,31 @@ public:
     }
 
     const sensors::SensorSetup& Setup() override { return Sensor()->Setup(); }
-    int StartMeasure() override { return Sensor()->StartMeasure(); }
-    int StartEmulate() override { return Sensor()->StartEmulate(); }
-    int StopSignal() override { return Sensor()->StopSignal(); }
-    float ReadMeasured() override { return Sensor()->ReadMeasured(); }
-    float PhysToEl(float x) override { return Sensor()->PhysToEl(x); }
-    float GradToElCJ(int code, float t, float tcj) override { return Sensor()->GradToElCJ(code, t, tcj); }
-    int UpdateColdJunction() override { return Sensor()->UpdateColdJunction(); }
+    int StartMeasure() override { return Sensor()->Channel().StartMeasure(); }
+    int StartEmulate() override { return Sensor()->Channel().StartEmulate(); }
+    int StopSignal() override { return Sensor()->Channel().StopSignal(); }
+    float ReadMeasured() override { return Sensor()->Channel().ReadMeasured(); }
+    float PhysToEl(float x) override { return Sensor()->Channel().PhysToEl(x); }
+    float GradToElCJ(int code, float t, float tcj) override { return Sensor()->Channel().GradToElCJ(code, t, tcj); }
+    int UpdateColdJunction() override { return Sensor()->Channel().UpdateColdJunction(); }
     int ClassTolerance(float t, float* tolerance) override
     {
-        return m.FrameSensorDT1->GetTolerance(t, tolerance);
+        return m.FrameSensorDT1->Channel().GetTolerance(t, tolerance);
     }
     float TemperatureUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas) override
     {
         return m.m_report ? m.m_report->Frame_KT1->PointUncertainty(ref, meas) : kNaN;
     }
-    float CurrentError(float mA) override { return m.FrameSensor_SC->Iout()->CurrentError(mA); }
+    float CurrentError(float mA) override { return Scaling().Error(mA); }
     void CurrentRange(float* iMin, float* iMax) override
     {
-        *iMin = m.FrameSensor_SC->Iout()->IMin();
-        *iMax = m.FrameSensor_SC->Iout()->IMax();
+        *iMin = Scaling().iMin;
+        *iMax = Scaling().iMax;
     }
     bool ScaledRange(float* low, float* high) override
     {
-        *low = m.FrameSensor_SC->Iout()->PhysMin();
-        *high = m.FrameSensor_SC->Iout()->PhysMax();
+        *low = Scaling().physMin;
+        *high = Scaling().physMax;
         if (std::isfinite(*low) && std::isfinite(*high) && *low != *high) return true;
         platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
                                   QStringLiteral("Не указан диапазон вторичного прибора: задайте пределы "
@@ -195,6 +182,7 @@ public:
 private:
     devlink::TInterface* Link() const { return m.Host()->Link(); }
     sensors::TFrameSensor* Sensor() const { return m.CurrentSensor(); }
+    const sensors::CurrentScaling& Scaling() const { return m.FrameSensor_SC->Channel().Scaling(); }
 
     TFrame_Chk& m;
 };
@@ -463,35 +451,35 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     middle->addWidget(pn_Measured, 1);
 
     // pressure: a unified signal, always scaled, in a pressure unit
-    KeepOnly(FrameSensorDD->cbType, QStringLiteral(" Униф. сигнал"));
-    RemoveItem(FrameSensorDD->cbUniuFiz, QStringLiteral("°C"));
-    FrameSensorDD->cbStdOut->setChecked(true);
-    FrameSensorDD->cbStdOut->setEnabled(false);
-    FrameSensorDD->cb_Std->setCurrentIndex(1);
-    FrameSensorDD->ebMin->setText(QStringLiteral("4"));
-    FrameSensorDD->ebMax->setText(QStringLiteral("20"));
-    FrameSensorDD->fizMin->setText(QStringLiteral("0"));
-    FrameSensorDD->fizMax->setText(QStringLiteral("1"));
-    FrameSensorDD->cbUniuFiz->setCurrentIndex(0); // "МПа"
-    FrameSensorDD->cbTypeChange();
+    {
+        sensors::SensorConfig c;
+        c.kinds = {sensors::SensorKind::Unified};
+        c.removedUnits = {QStringLiteral("°C")};
+        c.scalingLocked = true;
+        c.unifiedIndex = 1;
+        c.scaling = {{4, 20, 0, 1}};
+        c.unitIndex = 0; // "МПа"
+        FrameSensorDD->Configure(c);
+    }
     // temperature: thermometers, thermocouples and transmitters in °C, with their classes
-    RemoveItem(FrameSensorDT1->cbType, QStringLiteral("  HART"));
-    FrameSensorDT1->SetShowClass(true);
-    FrameSensorDT1->cbStdOut->setChecked(true);
-    FrameSensorDT1->cbStdOut->setEnabled(false);
-    FrameSensorDT1->ebMin->setText(QStringLiteral("4"));
-    FrameSensorDT1->ebMax->setText(QStringLiteral("20"));
-    FrameSensorDT1->fizMin->setText(QStringLiteral("0"));
-    FrameSensorDT1->fizMax->setText(QStringLiteral("100"));
-    FrameSensorDT1->cbUniuFiz->setCurrentIndex(0); // "°C"
-    FrameSensorDT1->cbUniuFiz->setEnabled(false);
-    FrameSensorDT1->cbTypeChange();
+    {
+        FrameSensorDT1->SetShowClass(true);
+        sensors::SensorConfig c;
+        c.kinds = {sensors::SensorKind::Rtd, sensors::SensorKind::Thermocouple, sensors::SensorKind::Unified};
+        c.scalingLocked = true;
+        c.scaling = {{4, 20, 0, 100}};
+        c.unitIndex = 0; // "°C"
+        c.unitLocked = true;
+        FrameSensorDT1->Configure(c);
+    }
     // secondary instrument: the emulated signal, its answer read back through the current input
-    FrameSensor_SC->SetRole(sensors::Role::Source);
-    FrameSensor_SC->cbStdOut->setChecked(true);
-    FrameSensor_SC->Iout()->cbEnable->setChecked(true);
-    FrameSensor_SC->Iout()->cbEnable->setEnabled(false);
-    FrameSensor_SC->cbTypeChange();
+    {
+        FrameSensor_SC->SetRole(sensors::Role::Source);
+        sensors::SensorConfig c;
+        c.scalingOn = true;
+        c.currentInputLocked = true;
+        FrameSensor_SC->Configure(c);
+    }
 
     auto* buttons = new QHBoxLayout;
     auto* startStop = new QGridLayout;
@@ -624,7 +612,7 @@ void TFrame_Chk::TemperatureSensorChanged()
     const sensors::SensorSetup& s = FrameSensorDT1->Setup();
     if (!s.isRtd && !s.isThermocouple) return;
     float lo = 0, hi = 0;
-    if (FrameSensorDT1->GetClassRange(&lo, &hi, s.toleranceClass) == 0) {
+    if (FrameSensorDT1->Channel().GetClassRange(&lo, &hi, s.toleranceClass) == 0) {
         m_run->Data().device.rangeLow = lo;
         m_run->Data().device.rangeHigh = hi;
         ed_DT_min->setText(sensors::CompactText(lo));
@@ -635,13 +623,9 @@ void TFrame_Chk::TemperatureSensorChanged()
 
 void TFrame_Chk::SecondarySensorChanged()
 {
-    sensors::TFrameSensor* f = FrameSensor_SC;
-    const sensors::SensorSetup& s = f->Setup();
+    const sensors::SensorSetup& s = FrameSensor_SC->Setup();
     // the current input reads in the emulated sensor's unit, so the two values compare directly
-    sensors::TFrame_std_Iout_tune* iout = f->Iout();
-    const int unit = iout->cbUniuFiz->findText(s.physUnit.trimmed());
-    iout->cbUniuFiz->setCurrentIndex(unit >= 0 ? unit : 0);
-    iout->cbUniuFiz->setEnabled(false);
+    FrameSensor_SC->LockCurrentInputUnit(s.physUnit);
     // the spinner works in the sensor's unit and range
     Frame_ValueControl1->SetUnit(s.physUnit);
     Frame_ValueControl1->SetMinimum(s.rangeMin);
@@ -652,7 +636,7 @@ void TFrame_Chk::SecondarySensorChanged()
 void TFrame_Chk::ShowEmulatedSignal()
 {
     const sensors::SensorSetup& s = FrameSensor_SC->Setup();
-    const float signal = FrameSensor_SC->PhysToEl(Frame_ValueControl1->Value());
+    const float signal = FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
     Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") + s.elUnit);
 }
 

@@ -1,4 +1,5 @@
 // The Emulation page against the virtual calibrator in process, offscreen.
+#include "tests/support/widgets.h"
 #include "link/registers.h"
 #include "measure/emulateframe.h"
 #include "measure/reportmodel.h"
@@ -141,13 +142,13 @@ TEST_F(Emulation, Pt100StartsInItsKindFirstAndStopWritesZeroFirst)
 
 TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
 {
-    page->FrameSensor1->cbType->setCurrentIndex(1);
-    page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
-    page->FrameSensor1->cbIsAutoCompens->setChecked(false); // a typed 0 °C junction
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(1);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_TP")->setCurrentIndex(1); // type K
+    testsupport::Child<QCheckBox>(page->FrameSensor1, "cbIsAutoCompens")->setChecked(false); // a typed 0 °C junction
     page->FrameSensor1->Update();
-    page->FrameSensor1->ebCompensVal->setText(u"0"_s);
+    testsupport::Child<QLineEdit>(page->FrameSensor1, "ebCompensVal")->setText(u"0"_s);
     ASSERT_EQ(page->FrameSensor1->Setup().rangeMax, 1300);
-    const float emf1300 = page->FrameSensor1->PhysToEl(1300);
+    const float emf1300 = page->FrameSensor1->Channel().PhysToEl(1300);
     Value(u"100"_s);
     page->StartEmulationClick();
     ASSERT_TRUE(page->Running());
@@ -187,8 +188,8 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
 
 TEST_F(Emulation, AValueOutsideTheRangeBeforeTheStartSaysTheAllowedRange)
 {
-    page->FrameSensor1->cbType->setCurrentIndex(1);
-    page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(1);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_TP")->setCurrentIndex(1); // type K
     page->FrameSensor1->Update();
     struct Row {
         const char* typed;
@@ -236,8 +237,8 @@ TEST_F(Emulation, OutOfRangeReadingLogsAMissingValueAndRunsOn)
 
 TEST_F(Emulation, RefusedValueOrNoLinkStartsNothing)
 {
-    page->FrameSensor1->cbType->setCurrentIndex(2);
-    page->FrameSensor1->cb_Std->setCurrentIndex(0); // mV
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(2);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_Std")->setCurrentIndex(0); // mV
     page->FrameSensor1->Update();
     Value(u"100.5"_s);
     page->StartEmulationClick();
@@ -258,10 +259,10 @@ TEST_F(Emulation, RefusedValueOrNoLinkStartsNothing)
 
 TEST_F(LoopEmulation, RampWithAutoStepsIsFollowedByTheTransmitter)
 {
-    page->FrameSensor1->cbType->setCurrentIndex(1);
-    page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(1);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_TP")->setCurrentIndex(1); // type K
     page->FrameSensor1->Update();
-    page->FrameSensor1->cbIsAutoCompens->setChecked(true);
+    testsupport::Child<QCheckBox>(page->FrameSensor1, "cbIsAutoCompens")->setChecked(true);
     sensors::TFrame_std_Iout_tune* iout = page->FrameSensor1->Iout();
     iout->cbEnable->setChecked(true);
     iout->rb_4_20->setChecked(true);
@@ -327,9 +328,9 @@ TEST_F(Emulation, ExportsThreeColumnsAndAFailedStopStillEndsTheMode)
 
 TEST_F(Emulation, TheSetpointFollowsTheColdJunctionAsTheCalibratorWarms)
 {
-    page->FrameSensor1->cbType->setCurrentIndex(1);
-    page->FrameSensor1->cb_TP->setCurrentIndex(1); // type K
-    page->FrameSensor1->cbIsAutoCompens->setChecked(true);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(1);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_TP")->setCurrentIndex(1); // type K
+    testsupport::Child<QCheckBox>(page->FrameSensor1, "cbIsAutoCompens")->setChecked(true);
     page->FrameSensor1->Update();
     Value(u"300"_s);
     page->StartEmulationClick();

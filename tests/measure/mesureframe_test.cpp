@@ -1,4 +1,5 @@
 // The Measurement page against the virtual calibrator in process, offscreen.
+#include "tests/support/widgets.h"
 #include "link/registers.h"
 #include "measure/chartview.h"
 #include "measure/mesureframe.h"
@@ -181,8 +182,8 @@ TEST_F(Page, EnterInTheFieldsStartsTheMeasurement)
         QKeyEvent e(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     };
-    const std::pair<QWidget*, Qt::Key> from[] = {{page->FrameSensor1->cbType, Qt::Key_Return},
-                                                 {page->FrameSensor1->ebCompensVal, Qt::Key_Enter},
+    const std::pair<QWidget*, Qt::Key> from[] = {{testsupport::Child<QComboBox>(page->FrameSensor1, "cbType"), Qt::Key_Return},
+                                                 {testsupport::Child<QLineEdit>(page->FrameSensor1, "ebCompensVal"), Qt::Key_Enter},
                                                  {page->ListView3, Qt::Key_Return}};
     for (const auto& [field, key] : from) {
         const QString what = field->objectName();
@@ -444,10 +445,10 @@ TEST_F(Page, LinkDownAndNewProject)
     page->SetLinkUp(false); // as the session's link-lost reaction tells it
     EXPECT_FALSE(page->Running());
     EXPECT_FALSE(page->StartMeasurement->isEnabled());
-    page->FrameSensor1->cbType->setCurrentIndex(1); // a thermocouple with a hand-set cold junction
-    page->FrameSensor1->ebCompensVal->setText(QStringLiteral("21"));
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(1); // a thermocouple with a hand-set cold junction
+    testsupport::Child<QLineEdit>(page->FrameSensor1, "ebCompensVal")->setText(QStringLiteral("21"));
     page->NewProject();
-    EXPECT_TRUE(page->FrameSensor1->ebCompensVal->text().isEmpty());
+    EXPECT_TRUE(testsupport::Child<QLineEdit>(page->FrameSensor1, "ebCompensVal")->text().isEmpty());
 }
 
 // Replies 140 ms late on a loaded machine: every tick's reply is taken as its own request's (a reply

@@ -1,4 +1,5 @@
 // The TC/TP calculator with the real characteristic library, offscreen.
+#include "tests/support/widgets.h"
 #include "polynoms/characteristics.h"
 #include "sensors/calcframe.h"
 #include "sensors/numbers.h"
@@ -44,8 +45,8 @@ protected:
     }
     void Kind(int kind, int type)
     {
-        calc.FrameSensor1->cbType->setCurrentIndex(kind);
-        (kind == 0 ? calc.FrameSensor1->cb_TC : calc.FrameSensor1->cb_TP)->setCurrentIndex(type);
+        testsupport::Child<QComboBox>(calc.FrameSensor1, "cbType")->setCurrentIndex(kind);
+        (kind == 0 ? testsupport::Child<QComboBox>(calc.FrameSensor1, "cb_TC") : testsupport::Child<QComboBox>(calc.FrameSensor1, "cb_TP"))->setCurrentIndex(type);
     }
     static QString El(int code, double t)
     {
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(Calculator, Pt100At100)
 {
-    EXPECT_EQ(calc.FrameSensor1->cbType->count(), 2); // ТС and ТП only, no HART back
+    EXPECT_EQ(testsupport::Child<QComboBox>(calc.FrameSensor1, "cbType")->count(), 2); // ТС and ТП only, no HART back
     Type(calc.Edit_T, QStringLiteral("100"));
     EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("100"));
     EXPECT_EQ(calc.Edit_El->text(), QStringLiteral("138.50549"));
@@ -83,10 +84,10 @@ TEST_F(Calculator, OpensOnAValidConversionWithTheColdJunctionCaptioned)
     EXPECT_EQ(calc.Edit_T->text(), QStringLiteral("0"));
     EXPECT_EQ(calc.Edit_El->text(), QStringLiteral("0"));
     // the typed cold junction has its caption; "Авто" stays hidden
-    EXPECT_TRUE(calc.FrameSensor1->lbCompensVal->isVisibleTo(&calc));
-    EXPECT_TRUE(calc.FrameSensor1->ebCompensVal->isVisibleTo(&calc));
-    EXPECT_FALSE(calc.FrameSensor1->cbIsAutoCompens->isVisibleTo(&calc));
-    EXPECT_EQ(calc.FrameSensor1->lbCompensVal->text(), QStringLiteral("Температура холодного спая, °C"));
+    EXPECT_TRUE(testsupport::Child<QLabel>(calc.FrameSensor1, "lbCompensVal")->isVisibleTo(&calc));
+    EXPECT_TRUE(testsupport::Child<QLineEdit>(calc.FrameSensor1, "ebCompensVal")->isVisibleTo(&calc));
+    EXPECT_FALSE(testsupport::Child<QCheckBox>(calc.FrameSensor1, "cbIsAutoCompens")->isVisibleTo(&calc));
+    EXPECT_EQ(testsupport::Child<QLabel>(calc.FrameSensor1, "lbCompensVal")->text(), QStringLiteral("Температура холодного спая, °C"));
 }
 
 TEST_F(Calculator, TypingPastingAndMovingThroughTheFields)
@@ -151,7 +152,7 @@ TEST_F(Calculator, TypesAndClasses)
 TEST_F(Calculator, ThermocoupleWithTypedColdJunctionAndAutoKeptOff)
 {
     Kind(1, 1);
-    QCheckBox* autoBox = calc.FrameSensor1->cbIsAutoCompens;
+    QCheckBox* autoBox = testsupport::Child<QCheckBox>(calc.FrameSensor1, "cbIsAutoCompens");
     EXPECT_TRUE(autoBox->isHidden());
     {
         const QSignalBlocker block(autoBox); // as a project file sets it
@@ -160,7 +161,7 @@ TEST_F(Calculator, ThermocoupleWithTypedColdJunctionAndAutoKeptOff)
     Q_EMIT autoBox->clicked(true);
     EXPECT_FALSE(autoBox->isChecked());
     EXPECT_FALSE(calc.FrameSensor1->Setup().autoColdJunction);
-    calc.FrameSensor1->ebCompensVal->setText(QStringLiteral("20"));
+    testsupport::Child<QLineEdit>(calc.FrameSensor1, "ebCompensVal")->setText(QStringLiteral("20"));
     calc.Edit_T->selectAll();
     Type(calc.Edit_T, QStringLiteral("100"));
     double e100 = 0, e20 = 0;
@@ -168,7 +169,7 @@ TEST_F(Calculator, ThermocoupleWithTypedColdJunctionAndAutoKeptOff)
     polynoms::TempToEl(8, 20, &e20);
     EXPECT_EQ(calc.Edit_El->text(), CompactText(float(double(float(e100)) - double(float(e20)))));
     // changing the cold junction converts again from the field typed last
-    calc.FrameSensor1->ebCompensVal->setText(QStringLiteral("0"));
+    testsupport::Child<QLineEdit>(calc.FrameSensor1, "ebCompensVal")->setText(QStringLiteral("0"));
     EXPECT_EQ(calc.Edit_El->text(), El(8, 100));
 }
 

@@ -1,4 +1,5 @@
 // The sensor description and the current-input scaling, against the virtual calibrator in process.
+#include "tests/support/widgets.h"
 #include "link/registers.h"
 #include "platform/delay.h"
 #include "polynoms/characteristics.h"
@@ -36,8 +37,8 @@ protected:
     }
     void Kind(int kind, int type = 0)
     {
-        frame.cbType->setCurrentIndex(kind);
-        QComboBox* list = kind == 0 ? frame.cb_TC : kind == 1 ? frame.cb_TP : frame.cb_Std;
+        testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(kind);
+        QComboBox* list = kind == 0 ? testsupport::Child<QComboBox>(frame, "cb_TC") : kind == 1 ? testsupport::Child<QComboBox>(frame, "cb_TP") : testsupport::Child<QComboBox>(frame, "cb_Std");
         if (kind <= 2) list->setCurrentIndex(type);
     }
     std::vector<std::string> Writes()
@@ -70,12 +71,12 @@ TEST_F(Sensor, KindsAndTypesGiveCodesRangesUnits)
     }
     Kind(0);
     EXPECT_EQ(frame.Setup().physUnit, QStringLiteral("°С"));
-    frame.cbClassTS->setCurrentIndex(0);
+    testsupport::Child<QComboBox>(frame, "cbClassTS")->setCurrentIndex(0);
     EXPECT_EQ(frame.Setup().toleranceClass, 0); // "AA"
     Kind(1);
-    frame.cbClassTP->setCurrentIndex(0);
+    testsupport::Child<QComboBox>(frame, "cbClassTP")->setCurrentIndex(0);
     EXPECT_EQ(frame.Setup().toleranceClass, 1);
-    frame.cbType->setCurrentIndex(3);
+    testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(3);
     EXPECT_TRUE(frame.Setup().isHart);
     EXPECT_EQ(frame.Setup().elUnit, QStringLiteral("мА"));
 }
@@ -89,8 +90,8 @@ TEST_F(Sensor, ANewFrameJudgesByClass2)
     } rows[] = {{0, "B"}, {1, "2"}};
     for (const Row& r : rows) {
         TFrameSensor fresh(nullptr, kPolynoms);
-        fresh.cbType->setCurrentIndex(r.kind);
-        QComboBox* list = r.kind == 0 ? fresh.cbClassTS : fresh.cbClassTP;
+        testsupport::Child<QComboBox>(fresh, "cbType")->setCurrentIndex(r.kind);
+        QComboBox* list = testsupport::Child<QComboBox>(fresh, r.kind == 0 ? "cbClassTS" : "cbClassTP");
         EXPECT_EQ(fresh.Setup().toleranceClass, 2) << r.kind;
         EXPECT_EQ(list->currentText(), QString::fromUtf8(r.text)) << r.kind;
     }
@@ -99,44 +100,44 @@ TEST_F(Sensor, ANewFrameJudgesByClass2)
 TEST_F(Sensor, SourceRoleOffersUsoAndNotHart)
 {
     frame.SetRole(Role::Source);
-    EXPECT_EQ(frame.cbType->findText(QStringLiteral("  HART")), -1);
-    ASSERT_EQ(frame.cb_Std->count(), 5);
+    EXPECT_EQ(testsupport::Child<QComboBox>(frame, "cbType")->findText(QStringLiteral("  HART")), -1);
+    ASSERT_EQ(testsupport::Child<QComboBox>(frame, "cb_Std")->count(), 5);
     frame.Iout()->ClearScaling(); // electrical units as they are
     Kind(2, 3);
     EXPECT_EQ(frame.Setup().rangeMax, 12.0f); // "Напряжение ( В )" ends at 12 V as a source
     Kind(2, 4);
     EXPECT_EQ(frame.Setup().code, 20);
     EXPECT_EQ(frame.Setup().index, 5);
-    ASSERT_EQ(frame.StartEmulate(), 0);
+    ASSERT_EQ(frame.Channel().StartEmulate(), 0);
     EXPECT_EQ(vc.Model().State().emulKind, 20);
     frame.SetRole(Role::Measuring);
-    EXPECT_EQ(frame.cb_Std->count(), 4);
-    EXPECT_NE(frame.cbType->findText(QStringLiteral("  HART")), -1);
+    EXPECT_EQ(testsupport::Child<QComboBox>(frame, "cb_Std")->count(), 4);
+    EXPECT_NE(testsupport::Child<QComboBox>(frame, "cbType")->findText(QStringLiteral("  HART")), -1);
 }
 
 TEST_F(Sensor, ConversionsWithColdJunctionAndScaling)
 {
     Kind(1, 1); // type K, manual cold junction at 25 °C
-    frame.cbIsAutoCompens->setChecked(false);
-    frame.ebCompensVal->setText(QStringLiteral("25"));
+    testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->setChecked(false);
+    testsupport::Child<QLineEdit>(frame, "ebCompensVal")->setText(QStringLiteral("25"));
     frame.cbTypeChange();
     double e100 = 0, e25 = 0;
     polynoms::TempToEl(8, 100, &e100);
     polynoms::TempToEl(8, 25, &e25);
-    EXPECT_NEAR(frame.ElToPhys(float(e100 - e25)), 100.0f, 0.01);
-    EXPECT_NEAR(frame.PhysToEl(100), e100 - e25, 1e-4);
-    EXPECT_TRUE(std::isnan(frame.ElToPhys(NAN)));
+    EXPECT_NEAR(frame.Channel().ElToPhys(float(e100 - e25)), 100.0f, 0.01);
+    EXPECT_NEAR(frame.Channel().PhysToEl(100), e100 - e25, 1e-4);
+    EXPECT_TRUE(std::isnan(frame.Channel().ElToPhys(NAN)));
 
     Kind(2, 1);
-    frame.cbStdOut->setChecked(true);
-    frame.ebMin->setText(QStringLiteral("4"));
-    frame.ebMax->setText(QStringLiteral("4"));
-    frame.fizMin->setText(QStringLiteral("0"));
-    frame.fizMax->setText(QStringLiteral("1000"));
+    testsupport::Child<QCheckBox>(frame, "cbStdOut")->setChecked(true);
+    testsupport::Child<QLineEdit>(frame, "ebMin")->setText(QStringLiteral("4"));
+    testsupport::Child<QLineEdit>(frame, "ebMax")->setText(QStringLiteral("4"));
+    testsupport::Child<QLineEdit>(frame, "fizMin")->setText(QStringLiteral("0"));
+    testsupport::Child<QLineEdit>(frame, "fizMax")->setText(QStringLiteral("1000"));
     frame.cbTypeChange();
-    EXPECT_EQ(frame.ElToPhys(12), 0.0f); // equal electrical ends
-    frame.ebMax->setText(QStringLiteral("20"));
-    EXPECT_EQ(frame.ElToPhys(12), 500.0f);
+    EXPECT_EQ(frame.Channel().ElToPhys(12), 0.0f); // equal electrical ends
+    testsupport::Child<QLineEdit>(frame, "ebMax")->setText(QStringLiteral("20"));
+    EXPECT_EQ(frame.Channel().ElToPhys(12), 500.0f);
     EXPECT_EQ(frame.Setup().rangeMax, 1000.0f);
 }
 
@@ -145,12 +146,12 @@ TEST_F(Sensor, TheColdJunctionFieldIsCaptionedWhereItIsShown)
     for (int kind : {1, 0}) {
         Kind(kind, 1);
         const bool thermocouple = kind == 1;
-        EXPECT_EQ(frame.ebCompensVal->isVisibleTo(&frame), thermocouple) << kind;
-        EXPECT_EQ(frame.lbCompensVal->isVisibleTo(&frame), thermocouple) << kind;
+        EXPECT_EQ(testsupport::Child<QLineEdit>(frame, "ebCompensVal")->isVisibleTo(&frame), thermocouple) << kind;
+        EXPECT_EQ(testsupport::Child<QLabel>(frame, "lbCompensVal")->isVisibleTo(&frame), thermocouple) << kind;
     }
-    EXPECT_EQ(frame.lbCompensVal->text(), QStringLiteral("Температура холодного спая, °C"));
-    EXPECT_EQ(frame.lbCompensVal->buddy(), frame.ebCompensVal);
-    EXPECT_EQ(frame.lbCompensVal->parentWidget(), frame.ebCompensVal->parentWidget());
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "lbCompensVal")->text(), QStringLiteral("Температура холодного спая, °C"));
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "lbCompensVal")->buddy(), testsupport::Child<QLineEdit>(frame, "ebCompensVal"));
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "lbCompensVal")->parentWidget(), testsupport::Child<QLineEdit>(frame, "ebCompensVal")->parentWidget());
 }
 
 namespace {
@@ -199,10 +200,10 @@ TEST_F(ThermocoupleSensor, ANewDescriptionUsesTheCompensatorAndReadsTheProcessTe
 TEST_F(Sensor, ManualColdJunctionThatIsNotANumberIsReset)
 {
     Kind(1, 1);
-    frame.cbIsAutoCompens->setChecked(false);
-    frame.ebCompensVal->setText(QStringLiteral("abc"));
+    testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->setChecked(false);
+    testsupport::Child<QLineEdit>(frame, "ebCompensVal")->setText(QStringLiteral("abc"));
     frame.cbTypeChange();
-    EXPECT_EQ(frame.ebCompensVal->text(), QStringLiteral("0"));
+    EXPECT_EQ(testsupport::Child<QLineEdit>(frame, "ebCompensVal")->text(), QStringLiteral("0"));
 }
 
 TEST_F(Sensor, StartMeasureAndEmulateWriteTheRegistersInOrder)
@@ -225,11 +226,11 @@ TEST_F(Sensor, StartMeasureAndEmulateWriteTheRegistersInOrder)
         if (r.emulate) frame.SetRole(Role::Source);
         frame.Iout()->ClearScaling();
         Kind(r.kind, r.type);
-        frame.cbIsAutoCompens->setChecked(r.autoCj);
-        frame.ebCompensVal->setText(QStringLiteral("0"));
+        testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->setChecked(r.autoCj);
+        testsupport::Child<QLineEdit>(frame, "ebCompensVal")->setText(QStringLiteral("0"));
         frame.cbTypeChange();
         const size_t before = Writes().size();
-        ASSERT_EQ(r.emulate ? frame.StartEmulate() : frame.StartMeasure(), 0) << r.kind << "/" << r.type;
+        ASSERT_EQ(r.emulate ? frame.Channel().StartEmulate() : frame.Channel().StartMeasure(), 0) << r.kind << "/" << r.type;
         const auto all = Writes();
         EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), r.writes)
             << r.kind << "/" << r.type;
@@ -239,19 +240,19 @@ TEST_F(Sensor, StartMeasureAndEmulateWriteTheRegistersInOrder)
     // a failed write fails the operation
     vc.Model().InjectDeviceError(devlink::MeasMode, 12);
     Kind(0, 0);
-    EXPECT_EQ(frame.StartMeasure(), -1);
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
 }
 
 TEST_F(Sensor, FailedCompensatorReadShowsMissingAndUsesZero)
 {
     Kind(1, 1);
-    frame.cbIsAutoCompens->setChecked(true);
+    testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->setChecked(true);
     frame.cbTypeChange();
-    ASSERT_EQ(frame.UpdateColdJunction(), 0);
+    ASSERT_EQ(frame.Channel().UpdateColdJunction(), 0);
     EXPECT_NEAR(frame.Setup().coldJunctionTemp, vc.Model().Ambient(), 0.5);
     vc.Model().InjectDeviceError(devlink::CompensatorValue, 5);
-    EXPECT_EQ(frame.UpdateColdJunction(), -1);
-    EXPECT_EQ(frame.ebCompensVal->text(), QStringLiteral("<<<.<<<"));
+    EXPECT_EQ(frame.Channel().UpdateColdJunction(), -1);
+    EXPECT_EQ(testsupport::Child<QLineEdit>(frame, "ebCompensVal")->text(), QStringLiteral("<<<.<<<"));
     EXPECT_EQ(frame.Setup().coldJunctionTemp, 0.0f);
 }
 
@@ -259,15 +260,15 @@ TEST_F(Sensor, CheckInputsFlashesTheFirstEmptyScalingField)
 {
     frame.show();
     Kind(2, 1);
-    frame.cbStdOut->setChecked(true);
-    frame.ebMin->setText(QStringLiteral("4"));
-    frame.ebMax->setText(QString());
-    frame.fizMin->setText(QString());
+    testsupport::Child<QCheckBox>(frame, "cbStdOut")->setChecked(true);
+    testsupport::Child<QLineEdit>(frame, "ebMin")->setText(QStringLiteral("4"));
+    testsupport::Child<QLineEdit>(frame, "ebMax")->setText(QString());
+    testsupport::Child<QLineEdit>(frame, "fizMin")->setText(QString());
     frame.cbTypeChange();
     const int waits = noDelay.Count();
     EXPECT_EQ(frame.CheckInputs(), -1);
     EXPECT_EQ(noDelay.Count(), waits + 1);
-    EXPECT_TRUE(frame.ebMax->hasFocus() || QApplication::focusWidget() == frame.ebMax ||
+    EXPECT_TRUE(testsupport::Child<QLineEdit>(frame, "ebMax")->hasFocus() || QApplication::focusWidget() == testsupport::Child<QLineEdit>(frame, "ebMax") ||
                 !frame.isActiveWindow());
 }
 
@@ -310,7 +311,7 @@ protected:
     void TickSearchUntilEnded()
     {
         for (int i = 0; i < 40 && frame.HartSearch().Active(); ++i) {
-            QThread::msleep(unsigned(std::min(frame.Timer_HART_search->interval(), 400)));
+            QThread::msleep(unsigned(std::min(testsupport::Child<QTimer>(frame, "Timer_HART_search")->interval(), 400)));
             frame.HartSearch().Tick();
         }
     }
@@ -321,37 +322,37 @@ TEST_F(HartSensor, PanelFindsTheTransmitterAndTakesItsRange)
 {
     int changes = 0;
     frame.onChange = [&](TFrameSensor*) { ++changes; };
-    frame.cbType->setCurrentIndex(3);
+    testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(3);
     const int kindChanges = changes;
     frame.btnSeachHARTdevicesClick();
-    EXPECT_FALSE(frame.btnSeachHARTdevices->isEnabled());
+    EXPECT_FALSE(testsupport::Child<QPushButton>(frame, "btnSeachHARTdevices")->isEnabled());
     for (int i = 0; i < 20 && !frame.HartSearch().AwaitingRange(); ++i) {
         QThread::msleep(400);
         frame.HartSearch().Tick();
     }
     // the device has answered; its range reply takes a HART exchange on the loop
     ASSERT_TRUE(frame.HartSearch().AwaitingRange());
-    EXPECT_EQ(frame.Label_EtlHARTname->text(), QStringLiteral("644TEMPERATURE"));
-    EXPECT_EQ(frame.Label_HART_diap->text(), QString());
-    EXPECT_FALSE(frame.btnSeachHARTdevices->isEnabled());
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "Label_EtlHARTname")->text(), QStringLiteral("644TEMPERATURE"));
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "Label_HART_diap")->text(), QString());
+    EXPECT_FALSE(testsupport::Child<QPushButton>(frame, "btnSeachHARTdevices")->isEnabled());
     EXPECT_EQ(changes, kindChanges); // nothing found yet
     TickSearchUntilEnded();
-    EXPECT_TRUE(frame.btnSeachHARTdevices->isEnabled());
-    EXPECT_EQ(frame.Label_EtlHARTname->text(), QStringLiteral("644TEMPERATURE"));
-    EXPECT_EQ(frame.Label_HART_diap->text(), QStringLiteral("0 ... 600 °C"));
+    EXPECT_TRUE(testsupport::Child<QPushButton>(frame, "btnSeachHARTdevices")->isEnabled());
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "Label_EtlHARTname")->text(), QStringLiteral("644TEMPERATURE"));
+    EXPECT_EQ(testsupport::Child<QLabel>(frame, "Label_HART_diap")->text(), QStringLiteral("0 ... 600 °C"));
     EXPECT_EQ(frame.Setup().rangeMax, 600.0f);
     EXPECT_EQ(frame.Setup().physUnit, QStringLiteral("°C"));
     EXPECT_EQ(frame.Setup().unitFactor, 1.0f);
     EXPECT_GT(changes, kindChanges);
     // measuring the HART sensor: the PV cycle and the loop current
-    ASSERT_EQ(frame.StartMeasure(), 0);
+    ASSERT_EQ(frame.Channel().StartMeasure(), 0);
     EXPECT_EQ(vc.Model().State().measMode, 1);
-    frame.HartPv().Tick();
-    QThread::msleep(unsigned(frame.Timer_HART_PVread->interval()));
-    frame.HartPv().Tick();
-    frame.ReadMeasured();
-    EXPECT_NEAR(frame.HartPv().Pv(), 250, 1);
-    EXPECT_EQ(frame.StopSignal(), 0);
+    frame.Channel().HartPv()->Tick();
+    QThread::msleep(unsigned(frame.Channel().HartPvTimer().interval()));
+    frame.Channel().HartPv()->Tick();
+    frame.Channel().ReadMeasured();
+    EXPECT_NEAR(frame.Channel().HartPv()->Pv(), 250, 1);
+    EXPECT_EQ(frame.Channel().StopSignal(), 0);
     EXPECT_EQ(vc.Model().State().hartModem, 0);
 }
 
@@ -380,14 +381,14 @@ TEST_F(HartSensor, TheDeviceKeepsItsRangeUnitAndFactorAcrossKindChanges)
         w.hart[0].lower = r.lower;
         w.hart[0].upper = r.upper;
         vc.Model().SetWorld(w);
-        frame.cbType->setCurrentIndex(3);
+        testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(3);
         frame.btnSeachHARTdevicesClick();
         TickSearchUntilEnded();
         const SensorSetup& s = frame.Setup();
         EXPECT_EQ(s.unitFactor, r.factor) << int(r.code);
         Kind(1, 2); // ТПР(B), 300 .. 1800 °C
         EXPECT_EQ(s.rangeMin, 300.0f);
-        frame.cbType->setCurrentIndex(3);
+        testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(3);
         EXPECT_EQ(s.rangeMin, r.lower) << int(r.code);
         EXPECT_EQ(s.rangeMax, r.upper) << int(r.code);
         EXPECT_EQ(s.physUnit, QString::fromUtf8(r.unit)) << int(r.code);
@@ -402,12 +403,12 @@ TEST_F(HartSensor, TheDeviceKeepsItsRangeUnitAndFactorAcrossKindChanges)
 
 TEST_F(HartSensor, AFailedPvStartLeavesThePvTimerOff)
 {
-    frame.cbType->setCurrentIndex(3);
+    testsupport::Child<QComboBox>(frame, "cbType")->setCurrentIndex(3);
     vc.Model().InjectDeviceError(devlink::HartModem, 5);
-    EXPECT_EQ(frame.StartMeasure(), -1);
-    EXPECT_FALSE(frame.Timer_HART_PVread->isActive());
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
+    EXPECT_FALSE(frame.Channel().HartPvTimer().isActive());
     vc.Model().InjectDeviceError(devlink::HartModem, 0);
     vc.Model().InjectDeviceError(devlink::MeasMode, 5);
-    EXPECT_EQ(frame.StartMeasure(), -1);
-    EXPECT_FALSE(frame.Timer_HART_PVread->isActive());
+    EXPECT_EQ(frame.Channel().StartMeasure(), -1);
+    EXPECT_FALSE(frame.Channel().HartPvTimer().isActive());
 }

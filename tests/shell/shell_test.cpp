@@ -1,4 +1,5 @@
 // The application shell against the virtual calibrator in process, offscreen.
+#include "tests/support/widgets.h"
 #include "device/archiveframe.h"
 #include "link/findframe.h"
 #include "measure/chartview.h"
@@ -246,8 +247,8 @@ TEST_F(Shell, MeasuresTheBenchBathAndKeepsEveryRowWhenTheCableIsPulled)
     ASSERT_TRUE(w->IsConnected());
     auto* page = w->findChild<measure::TFrameMesure*>(QStringLiteral("FrameMesure1"));
     ASSERT_NE(page, nullptr);
-    page->FrameSensor1->cbType->setCurrentIndex(2); // a unified signal
-    page->FrameSensor1->cb_Std->setCurrentIndex(2); // "Сопротивление ( Ом )"
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(2); // a unified signal
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_Std")->setCurrentIndex(2); // "Сопротивление ( Ом )"
     page->StartMeasurementClick();
     ASSERT_TRUE(page->Running());
     EXPECT_EQ(page->ReferenceUnit(), QStringLiteral("°C"));
@@ -605,8 +606,8 @@ TEST_F(Shell, EmulationStopsTheMeasurementKeepsItsProgrammeAndEndsWhenTheCableIs
     ASSERT_TRUE(mesure->Running());
 
     // a unified resistance: the characteristic library lives beside the program, not the tests
-    page->FrameSensor1->cbType->setCurrentIndex(2);
-    page->FrameSensor1->cb_Std->setCurrentIndex(2);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cbType")->setCurrentIndex(2);
+    testsupport::Child<QComboBox>(page->FrameSensor1, "cb_Std")->setCurrentIndex(2);
     page->FrameSensor1->Update();
     measure::TFrame_steps* s = page->Frame_steps1;
     s->EFixedSteps->setCurrentIndex(measure::kStepsProgrammed);

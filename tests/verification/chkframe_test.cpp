@@ -1,6 +1,7 @@
 // The verification page against the virtual calibrator's bundled scenarios, through a fake page
 // host: temperature points with their own class tolerances, the pressure reference's unit, the
 // typed tolerance kept, a reference or a link lost in a run, and a full results list.
+#include "tests/support/widgets.h"
 #include "platform/cp1251.h"
 #include "link/registers.h"
 #include "measure/chartview.h"
@@ -107,7 +108,7 @@ protected:
     {
         Chk::SetUp();
         page->cb_TypePov->setCurrentIndex(KindTemperature);
-        page->FrameSensorDT1->cbClassTS->setCurrentIndex(1); // Pt100, class A
+        testsupport::Child<QComboBox>(page->FrameSensorDT1, "cbClassTS")->setCurrentIndex(1); // Pt100, class A
     }
 };
 
@@ -148,9 +149,9 @@ protected:
         Chk::SetUp();
         page->cb_TypePov->setCurrentIndex(KindSecondary);
         sensors::TFrameSensor* s = page->FrameSensor_SC;
-        s->cbType->setCurrentIndex(1);
-        s->cb_TP->setCurrentIndex(1); // type K
-        s->cbIsAutoCompens->setChecked(true);
+        testsupport::Child<QComboBox>(s, "cbType")->setCurrentIndex(1);
+        testsupport::Child<QComboBox>(s, "cb_TP")->setCurrentIndex(1); // type K
+        testsupport::Child<QCheckBox>(s, "cbIsAutoCompens")->setChecked(true);
         sensors::TFrame_std_Iout_tune* iout = s->Iout();
         iout->rb_4_20->setChecked(true);
         iout->ebFizMin->setText(QStringLiteral("0"));
@@ -406,9 +407,9 @@ TEST_F(Furnace, AThermocoupleWithAutomaticColdJunctionReadsItsOwnError)
 {
     page->cb_TypePov->setCurrentIndex(KindTemperature);
     sensors::TFrameSensor* s = page->FrameSensorDT1;
-    s->cbType->setCurrentIndex(1);
-    s->cb_TP->setCurrentIndex(1); // type K
-    s->cbIsAutoCompens->setChecked(true);
+    testsupport::Child<QComboBox>(s, "cbType")->setCurrentIndex(1);
+    testsupport::Child<QComboBox>(s, "cb_TP")->setCurrentIndex(1); // type K
+    testsupport::Child<QCheckBox>(s, "cbIsAutoCompens")->setChecked(true);
     s->cbTypeChange();
     page->btn_StartClick();
     ASSERT_TRUE(page->Run().Running());
@@ -443,7 +444,7 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
         // the new value: the windows and the point of the old one are gone until the next tick
         EXPECT_FALSE(page->Btn_ToReport->isEnabled());
         EXPECT_EQ(page->Run().MeasuredWindow().count, 0);
-        EXPECT_NEAR(vc.Model().State().emulValue, page->FrameSensor_SC->PhysToEl(value), 1e-3);
+        EXPECT_NEAR(vc.Model().State().emulValue, page->FrameSensor_SC->Channel().PhysToEl(value), 1e-3);
         Ticks(3);
         ASSERT_TRUE(page->Btn_ToReport->isEnabled());
         page->Btn_ToReportClick();
