@@ -181,7 +181,7 @@ TEST_F(Emulation, EnterAboveTheRangeEmulatesTheClampedValue)
         QCoreApplication::sendEvent(page->Frame_steps1->ESignalValue, &enter);
         ASSERT_TRUE(page->Running());
         EXPECT_EQ(page->Frame_steps1->ESignalValue->text(), QString::fromUtf8(r.shown));
-        EXPECT_FLOAT_EQ(vc.Model().State().emulValue, page->FrameSensor1->PhysToEl(r.emulated));
+        EXPECT_FLOAT_EQ(vc.Model().State().emulValue, page->FrameSensor1->Channel().PhysToEl(r.emulated));
         EXPECT_EQ(page->Label_Limits->text().isEmpty(), !r.outside);
     }
 }

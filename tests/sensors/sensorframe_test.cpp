@@ -177,24 +177,24 @@ protected:
 TEST_F(ThermocoupleSensor, ANewDescriptionUsesTheCompensatorAndReadsTheProcessTemperature)
 {
     Kind(1, 1); // type K, nothing else chosen
-    EXPECT_TRUE(frame.cbIsAutoCompens->isChecked());
+    EXPECT_TRUE(testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->isChecked());
     EXPECT_TRUE(frame.Setup().autoColdJunction);
-    EXPECT_FALSE(frame.ebCompensVal->isEnabled());
-    ASSERT_EQ(frame.StartMeasure(), 0);
+    EXPECT_FALSE(testsupport::Child<QLineEdit>(frame, "ebCompensVal")->isEnabled());
+    ASSERT_EQ(frame.Channel().StartMeasure(), 0);
     EXPECT_EQ(vc.Model().State().autoColdJunction, 1);
     EXPECT_EQ(vc.Model().State().measMode, int(devlink::MeasMvCompensated));
-    EXPECT_NEAR(frame.ReadMeasured(), 250.0f, 0.3);
+    EXPECT_NEAR(frame.Channel().ReadMeasured(), 250.0f, 0.3);
     EXPECT_NEAR(frame.Setup().coldJunctionTemp, 22.0f, 0.3);
 
     // a typed temperature stays a choice: 0 °C typed for warm terminals reads that much low
-    frame.cbIsAutoCompens->setChecked(false);
-    frame.ebCompensVal->setText(QStringLiteral("0"));
+    testsupport::Child<QCheckBox>(frame, "cbIsAutoCompens")->setChecked(false);
+    testsupport::Child<QLineEdit>(frame, "ebCompensVal")->setText(QStringLiteral("0"));
     frame.cbTypeChange();
     EXPECT_FALSE(frame.Setup().autoColdJunction);
     EXPECT_EQ(frame.Setup().coldJunctionTemp, 0.0f);
-    ASSERT_EQ(frame.StartMeasure(), 0);
+    ASSERT_EQ(frame.Channel().StartMeasure(), 0);
     EXPECT_EQ(vc.Model().State().autoColdJunction, 0);
-    EXPECT_NEAR(frame.ReadMeasured(), 250.0f - 22.0f, 1.0);
+    EXPECT_NEAR(frame.Channel().ReadMeasured(), 250.0f - 22.0f, 1.0);
 }
 
 TEST_F(Sensor, ManualColdJunctionThatIsNotANumberIsReset)

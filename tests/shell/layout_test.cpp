@@ -1,6 +1,7 @@
 // Every page of the main window at the smallest window the program allows and at a common laptop
 // screen: no input widget is squeezed below the size it needs (a page taller than the window
 // scrolls instead), whatever the sensor and step settings add to a page.
+#include "tests/support/widgets.h"
 #include "measure/stepsframe.h"
 #include "platform/messageservice.h"
 #include "sensors/sensorframe.h"
@@ -111,8 +112,9 @@ struct PageState {
 void Apply(QWidget* window, const PageState& s)
 {
     for (sensors::TFrameSensor* f : window->findChildren<sensors::TFrameSensor*>()) {
-        if (s.sensorKind < f->cbType->count()) f->cbType->setCurrentIndex(s.sensorKind);
-        f->cbStdOut->setChecked(s.stdOut);
+        QComboBox* kinds = testsupport::Child<QComboBox>(f, "cbType");
+        if (s.sensorKind < kinds->count()) kinds->setCurrentIndex(s.sensorKind);
+        testsupport::Child<QCheckBox>(f, "cbStdOut")->setChecked(s.stdOut);
     }
     for (measure::TFrame_steps* f : window->findChildren<measure::TFrame_steps*>())
         f->EFixedSteps->setCurrentIndex(s.stepMode);

@@ -1,5 +1,6 @@
 // Project files and language files over the one component model: what is a component, where its
 // values go, and texts whose ids do not depend on what else the window holds.
+#include "tests/support/widgets.h"
 #include "platform/ini.h"
 #include "sensors/sensorframe.h"
 #include "shell/commands.h"
@@ -315,8 +316,8 @@ TEST_F(Projects, AStoredColdJunctionIsKeptAndANewDescriptionCompensatesAutomatic
         w.DeferredStart();
         auto* sensor = w.findChild<sensors::TFrameSensor*>(QStringLiteral("FrameSensor1"));
         ASSERT_NE(sensor, nullptr);
-        ASSERT_EQ(SectionName(sensor->cbIsAutoCompens), section);
-        EXPECT_TRUE(sensor->cbIsAutoCompens->isChecked()) << "a new description";
+        ASSERT_EQ(SectionName(testsupport::Child<QCheckBox>(sensor, "cbIsAutoCompens")), section);
+        EXPECT_TRUE(testsupport::Child<QCheckBox>(sensor, "cbIsAutoCompens")->isChecked()) << "a new description";
 
         platform::IniFile ini;
         ini.SetInt(section, QStringLiteral("cbType"), 1);
@@ -329,9 +330,9 @@ TEST_F(Projects, AStoredColdJunctionIsKeptAndANewDescriptionCompensatesAutomatic
 
         const sensors::SensorSetup& s = sensor->Setup();
         ASSERT_TRUE(s.isThermocouple);
-        EXPECT_EQ(sensor->cbIsAutoCompens->isChecked(), r.autoAfter);
+        EXPECT_EQ(testsupport::Child<QCheckBox>(sensor, "cbIsAutoCompens")->isChecked(), r.autoAfter);
         EXPECT_EQ(s.autoColdJunction, r.autoAfter);
-        EXPECT_EQ(sensor->ebCompensVal->isEnabled(), !r.autoAfter);
+        EXPECT_EQ(testsupport::Child<QLineEdit>(sensor, "ebCompensVal")->isEnabled(), !r.autoAfter);
         if (!r.autoAfter) {
             EXPECT_EQ(s.coldJunctionTemp, r.junctionAfter);
         }
