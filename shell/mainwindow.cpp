@@ -299,6 +299,7 @@ void TForm_Main::BuildPages()
     auto* chk = AddPage<verification::TFrame_Chk>(this, m_pages, "TestTab", "  Поверка  ", "Frame_Chk1");
     auto* report = new verification::TFrame_ReportParam(DataDir() + QStringLiteral("/kt.ini"), chk);
     auto* result = new verification::TFrame_Chk_result(this, chk);
+    result->workingRange = [chk] { return chk->WorkingRangeTexts(); };
     chk->SetSubPages(report, result,
                      {[result] { result->RefreshResults(); },
                       [result](bool periodic) { result->ResetInspection(periodic); },

@@ -607,6 +607,11 @@ void TFrame_Chk::SensorChanged(sensors::TFrameSensor* frame)
     m_sensorChanging = false;
 }
 
+std::pair<QString, QString> TFrame_Chk::WorkingRangeTexts() const
+{
+    return {ed_DT_min->text(), ed_DT_max->text()};
+}
+
 void TFrame_Chk::TemperatureSensorChanged()
 {
     const sensors::SensorSetup& s = FrameSensorDT1->Setup();

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include <functional>
 #include <memory>
 
@@ -68,6 +70,8 @@ public:
     /// The results changed (a row added or removed anywhere): "Добавить в протокол" and the
     /// results tab's count follow.
     void ResultsChanged();
+    /// The temperature sensor's working range as typed (low, high).
+    std::pair<QString, QString> WorkingRangeTexts() const;
     /// A restored list: the page's choices (kind, decision rule, verification or calibration,
     /// primary or periodic) show the record's again, so new points are judged as the page says.
     void RecordRestored();

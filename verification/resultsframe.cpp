@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 Q_LOGGING_CATEGORY(lcResults, "lorik.verification.results")
 
 namespace verification {
@@ -466,12 +468,7 @@ void TFrame_Chk_result::ToExcellClick()
     q.reportsDir = m_host->DataDir() + QStringLiteral("/reports");
     q.useExcel = !cbTypeLibreOffice->isChecked();
     q.amp = AmpFields(m_host->MainWindowWidgets(QStringLiteral("amp_")));
-    for (QWidget* w : m_host->MainWindowWidgets(QStringLiteral("ed_DT_m"))) {
-        auto* e = qobject_cast<QLineEdit*>(w);
-        if (!e) continue;
-        if (w->objectName() == QStringLiteral("ed_DT_min")) q.rangeLowText = e->text();
-        if (w->objectName() == QStringLiteral("ed_DT_max")) q.rangeHighText = e->text();
-    }
+    if (workingRange) std::tie(q.rangeLowText, q.rangeHighText) = workingRange();
     devlink::IPageHost* host = m_host;
     q.open = [host](const QString& path) { host->OpenThroughDesktop(path); };
 

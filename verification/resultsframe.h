@@ -85,6 +85,10 @@ public:
     /// The close sequence: the journal is retired (".last") and no longer written.
     void CloseJournal();
 
+    /// The temperature sensor's working range as typed on the verification page (low, high) for
+    /// the protocol; the program installs it.
+    std::function<std::pair<QString, QString>()> workingRange;
+
 Q_SIGNALS:
     /// The results list changed (a point added or removed, a restore, an archive transfer).
     void resultsChanged();
