@@ -55,25 +55,6 @@ private:
 
 namespace {
 
-// 1, 2 or 5 times a power of ten, at least `raw` (and at least 1: the X values are indexes).
-double NiceStep(double raw)
-{
-    if (!(raw > 1)) return 1;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * p >= raw) return m * p;
-    return 10 * p;
-}
-
-// 1, 2 or 5 times a power of ten (any power), at least `raw` > 0.
-double NiceReal(double raw)
-{
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * p >= raw * (1 - 1e-12)) return m * p;
-    return 10 * p;
-}
-
 QString ChooseWithDialog(QWidget* parent, const SaveRequest& r)
 {
     static QString lastDir = QDir::homePath();
@@ -252,9 +233,7 @@ TChartView::TChartView(QWidget* parent) : QChartView(new QChart, parent) // the 
     m_bottom = new QCategoryAxis;
     m_bottom->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_left = new QValueAxis;
-    m_left->setLabelFormat(QStringLiteral("%.6g"));
     m_right = new QValueAxis;
-    m_right->setLabelFormat(QStringLiteral("%.6g"));
     m_right->setVisible(false);
     chart->addAxis(m_bottom, Qt::AlignBottom);
     chart->addAxis(m_left, Qt::AlignLeft);
@@ -269,6 +248,11 @@ TChartView::~TChartView() = default;
 void TChartView::SetTitle(const QString& title)
 {
     chart()->setTitle(title);
+}
+
+QString TChartView::Title() const
+{
+    return chart()->title();
 }
 
 void TChartView::SetLegendVisible(bool on)
@@ -327,6 +311,13 @@ const TSeriesData& TChartView::Data(int series) const
 QString TChartView::SeriesName(int series) const
 {
     return series >= 0 && series < SeriesCount() ? m_series[std::size_t(series)]->name : QString();
+}
+
+void TChartView::SetSeriesName(int series, const QString& name)
+{
+    if (series < 0 || series >= SeriesCount()) return;
+    m_series[std::size_t(series)]->name = name;
+    m_series[std::size_t(series)]->legend->setName(name);
 }
 
 int TChartView::AddPoint(int series, float value, const QString& label)
@@ -439,9 +430,7 @@ AxisRange TChartView::Fitted(ChartAxis axis) const
         for (const auto& s : m_series)
             n = std::max(n, s->data.Count());
         // at least 0..10, then up to a quarter ahead of the last point
-        const double last = double(std::max<std::int64_t>(n - 1, 1));
-        const double step = NiceStep(last / 4);
-        return {0, std::max(std::ceil(last / step) * step, 10.0)};
+        return FittedIndexRange(n);
     }
     bool any = false;
     float lo = 0, hi = 0;
@@ -453,14 +442,7 @@ AxisRange TChartView::Fitted(ChartAxis axis) const
         any = true;
     }
     if (!any) return {0, 1};
-    double a = lo, b = hi;
-    if (b - a < 1e-9 * std::max(1.0, std::abs(a))) { // one value: a range around it
-        const double d = std::max(std::abs(a) * 1e-3, 1e-3);
-        a -= d;
-        b += d;
-    }
-    const double step = NiceReal((b - a) / 5);
-    return {std::floor(a / step) * step, std::ceil(b / step) * step};
+    return FittedValueRange(lo, hi);
 }
 
 AxisRange TChartView::Range(ChartAxis axis) const
@@ -500,21 +482,15 @@ bool TChartView::UpdateAxes()
     bool changed = false;
     const AxisRange l = Range(ChartAxis::Left), r = Range(ChartAxis::Right), b = Range(ChartAxis::Bottom);
     auto apply = [this, &changed](QValueAxis* a, ChartAxis which, AxisRange range) {
+        // a fitted range ends on round values: one tick per round step; the labels carry the
+        // decimals of the tick step
+        const int ticks = TickCount(range, Automatic(which));
+        const QString format = LabelFormat((range.max - range.min) / (ticks - 1));
+        if (a->labelFormat() != format) a->setLabelFormat(format);
+        if (a->tickCount() != ticks) a->setTickCount(ticks);
         if (a->min() == range.min && a->max() == range.max) return;
         changed = true;
-        // a fitted range ends on round values: one tick per round step
-        int ticks = 5;
-        const double length = range.max - range.min;
-        if (Automatic(which) && length > 0)
-            for (double step = NiceReal(length / 12); step <= length; step = NiceReal(step * 1.5)) {
-                const double intervals = length / step;
-                if (intervals <= 10.000001 && std::abs(intervals - std::round(intervals)) < 1e-6) {
-                    ticks = int(std::lround(intervals)) + 1;
-                    break;
-                }
-            }
         a->setRange(range.min, range.max);
-        if (a->tickCount() != ticks) a->setTickCount(ticks);
     };
     apply(m_left, ChartAxis::Left, l);
     apply(m_right, ChartAxis::Right, r);
@@ -531,7 +507,7 @@ bool TChartView::UpdateBottomLabels(AxisRange r)
     m_labelRange = r;
     m_labelCount = count;
     // the labels of the points at round X steps, each once (the axis takes each label once)
-    const double step = NiceStep((r.max - r.min) / 8);
+    const double step = NiceIndexStep((r.max - r.min) / 8);
     QStringList labels;
     std::vector<double> at;
     for (double x = std::ceil(r.min / step) * step; x <= r.max + 1e-9; x += step) {

@@ -45,6 +45,7 @@ public:
     ~TChartView() override;
 
     void SetTitle(const QString& title);
+    QString Title() const;
     void SetLegendVisible(bool on);
     void SetAxisTitle(ChartAxis axis, const QString& title);
     QString AxisTitle(ChartAxis axis) const;
@@ -55,6 +56,8 @@ public:
     int SeriesCount() const { return int(m_series.size()); }
     const TSeriesData& Data(int series) const;
     QString SeriesName(int series) const;
+    /// Renames a series (its legend entry); nothing when `series` names no series of the chart.
+    void SetSeriesName(int series, const QString& name);
 
     /// Adds a point with the next X: 0 when a point was added; -1 when `value` is not finite (a gap
     /// point with the label is added instead) or `series` names no series of the chart.
