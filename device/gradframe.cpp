@@ -400,7 +400,7 @@ void TFrameGrad::TimerMeasTimer()
     if (m_ticking) return;
     m_ticking = true;
     const CalibrationMeasurement::Reading r = m_meas.Tick();
-    if (r.result == -4) {
+    if (devlink::IsExchange(r.result, devlink::Exchange::DeviceError)) {
         CMMeasuredValue->setText(QString::fromUtf16(sensors::kMissingText));
     } else if (r.result == 0) {
         CMMeasuredValue->setText(r.text);

@@ -148,8 +148,8 @@ int TInterface_UAIL::EndExchange(const char* resend)
             got = SendFrame(resend) == 0 ? ReceiveReply(m_replyTimeout) : 1;
         }
     }
-    if (got != 0) m_lastResult = -3;
-    if (m_parser.deviceError != 0) m_lastResult = -4;
+    if (got != 0) m_lastResult = int(devlink::Exchange::NoReply);
+    if (m_parser.deviceError != 0) m_lastResult = int(devlink::Exchange::DeviceError);
     if (m_timing) {
         m_tickNow = TickMs();
         m_timings.receive = int(m_tickNow - m_tickPrev);
@@ -182,7 +182,9 @@ int TInterface_UAIL::Command(const char* text, int repeat, bool read)
     int result = 0;
     for (int i = 0; i <= repeat; ++i)
         result = Exchange(text, read);
-    if (result != 0 && result != -4 && m_linkLost) m_linkLost(result);
+    if (!IsExchange(result, devlink::Exchange::Ok) && !IsExchange(result, devlink::Exchange::DeviceError) &&
+        m_linkLost)
+        m_linkLost(result);
     return result;
 }
 

@@ -351,7 +351,8 @@ void TFrameEmulate::Timer1Timer()
     const QString unit = s.physUnit;
     const float emulated = Frame_ValueControl1->Value();
     if (rc != 0) {
-        if (link->LastResult() == -4 && link->DeviceErrorCode() == kOutOfRange) {
+        if (devlink::IsExchange(link->LastResult(), devlink::Exchange::DeviceError) &&
+            link->DeviceErrorCode() == kOutOfRange) {
             host.PublishValue(kMissing);
             m_model->AppendRow({EmulatedCell(emulated, unit, false), kMissing});
             ListView2->scrollToBottom();
