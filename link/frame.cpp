@@ -210,11 +210,16 @@ bool RequestParser::ParseByte(std::uint8_t b)
 const char* ResultText(int result)
 {
     switch (static_cast<Exchange>(result)) {
-    case Exchange::Ok: return "Ok";
-    case Exchange::PortNotOpened: return "Ошибка открытия порта";
-    case Exchange::RequestNotWritten: return "Ошибка посылки команды в порт";
-    case Exchange::NoReply: return "Прибор не отвечает";
-    case Exchange::DeviceError: return "Ошибка в приборе";
+    case Exchange::Ok:
+        return "Ok";
+    case Exchange::PortNotOpened:
+        return "Ошибка открытия порта";
+    case Exchange::RequestNotWritten:
+        return "Ошибка посылки команды в порт";
+    case Exchange::NoReply:
+        return "Прибор не отвечает";
+    case Exchange::DeviceError:
+        return "Ошибка в приборе";
     }
     return "undeclared error";
 }

@@ -67,7 +67,8 @@ void TFormGraphChk::FollowBoxes()
 {
     const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
     for (int i = 0; i < 3; ++i)
-        if (ChkGraph->SeriesVisible(i) != boxes[i]->isChecked()) ChkGraph->SetSeriesVisible(i, boxes[i]->isChecked());
+        if (ChkGraph->SeriesVisible(i) != boxes[i]->isChecked())
+            ChkGraph->SetSeriesVisible(i, boxes[i]->isChecked());
 }
 
 void TFormGraphChk::showEvent(QShowEvent* e)

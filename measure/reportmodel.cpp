@@ -89,7 +89,8 @@ QVariant TReportListModel::headerData(int section, Qt::Orientation orientation, 
     return section + 1;
 }
 
-bool TReportListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+bool TReportListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                     int role)
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
         section >= m_headers.size())

@@ -172,7 +172,9 @@ public:
                     Prop(
                         path + QStringLiteral("#column") + QString::number(i),
                         [m, i] { return m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(); },
-                        [m, i](const QString& t) { m->setHeaderData(i, Qt::Horizontal, t, Qt::DisplayRole); });
+                        [m, i](const QString& t) {
+                            m->setHeaderData(i, Qt::Horizontal, t, Qt::DisplayRole);
+                        });
                 }
             }
         }

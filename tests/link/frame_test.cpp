@@ -152,7 +152,8 @@ TEST(Texts, NamedExchangeResults)
         EXPECT_TRUE(IsExchange(r.value, r.code)) << r.value;
         EXPECT_STREQ(ResultText(r.value), r.text) << r.value;
         for (const auto& other : rows)
-            EXPECT_EQ(IsExchange(r.value, other.code), other.value == r.value) << r.value << " " << other.value;
+            EXPECT_EQ(IsExchange(r.value, other.code), other.value == r.value)
+                << r.value << " " << other.value;
     }
     EXPECT_FALSE(IsExchange(-5, Exchange::DeviceError));
 }

@@ -144,9 +144,9 @@ TEST_F(Chart, ValueAxisLabelsFollowTheTickStep)
     chart.AddPoint(1, 1.6e6f, QStringLiteral("0:01"));
     QApplication::processEvents();
     EXPECT_NEAR(chart.Range(ChartAxis::Left).max - chart.Range(ChartAxis::Left).min, 0.01, 1e-9);
-    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.3f")); // 100.020 … 100.030 in steps of 0.001
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.3f"));  // 100.020 … 100.030 in steps of 0.001
     EXPECT_EQ(right->labelFormat(), QStringLiteral("%.0f")); // 1200000 … 1600000
-    chart.SetRange(ChartAxis::Left, {-1, 1}); // manual: five ticks 0.5 apart
+    chart.SetRange(ChartAxis::Left, {-1, 1});                // manual: five ticks 0.5 apart
     EXPECT_EQ(left->tickCount(), 5);
     EXPECT_EQ(left->labelFormat(), QStringLiteral("%.1f"));
 }

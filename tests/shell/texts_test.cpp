@@ -80,9 +80,9 @@ TEST_F(Texts, ListCaptionsAndChartTitlesAreTranslated)
     for (int i = 0; i < emulation->SeriesCount(); ++i)
         series << emulation->SeriesName(i);
     EXPECT_TRUE(series.contains(QStringLiteral("Emulated"))) << series.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Caption(w.get(), "ListView2", 0), QStringLiteral("No."));   // the emulation log
+    EXPECT_EQ(Caption(w.get(), "ListView2", 0), QStringLiteral("No.")); // the emulation log
     EXPECT_EQ(Caption(w.get(), "ListView2", 1), QStringLiteral("Emulated"));
-    EXPECT_EQ(Caption(w.get(), "ListView3", 0), QStringLiteral("No."));   // the measurement log
+    EXPECT_EQ(Caption(w.get(), "ListView3", 0), QStringLiteral("No.")); // the measurement log
     EXPECT_EQ(Caption(w.get(), "ListView3", 1), QStringLiteral("Measured"));
     QFile::remove(path);
 }
