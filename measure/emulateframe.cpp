@@ -3,6 +3,7 @@
 #include "link/pagehost.h"
 #include "link/registers.h"
 #include "measure/chartmath.h"
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 #include "measure/reportmodel.h"
 #include "measure/reportview.h"

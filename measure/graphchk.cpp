@@ -1,5 +1,6 @@
 #include "measure/graphchk.h"
 
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 
 #include <QCheckBox>

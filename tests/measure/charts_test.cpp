@@ -1,5 +1,6 @@
 // The chart services on widgets: points and gaps, the tool bar, saving, printing, drawing a day,
 // and the verification chart window.
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 #include "measure/graphchk.h"
 #include "platform/messageservice.h"
