@@ -7,7 +7,8 @@
 // and repainting cost the same after one reading or after a day. Gap points (non-finite values)
 // break the line. A new point repaints only the strip of the plot around it. Axes are automatic
 // (fitted to the data on round values, so their labels are round and they move only now and then)
-// until a tool bar step or SetRange makes them manual.
+// until a tool bar step or SetRange makes them manual. A value axis labels its ticks with the
+// decimals their step needs (measure::LabelFormat), never in exponent form.
 
 #pragma once
 
