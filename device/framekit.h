@@ -1,22 +1,11 @@
-// Small helpers the device pages build their widgets with.
+// The widget helpers of the device pages: those of every frames target (link/framekit.h).
 #pragma once
 
-#include <QLabel>
-#include <QString>
+#include "link/framekit.h"
 
 namespace device {
 
-/// Gives a widget its design name.
-template <typename W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-/// A label with its design name and text.
-inline QLabel* Caption(const char* name, const char* text, QWidget* parent)
-{
-    return Named(new QLabel(QString::fromUtf8(text), parent), name);
-}
+using devlink::Caption;
+using devlink::Named;
 
 } // namespace device

@@ -86,17 +86,17 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynoms
     BtnEmulValue = Button("BtnEmulValue", "Эмуляция", emul, "Начать эмуляцию сигнала с указанным значением");
     auto* eg = new QGridLayout;
     eg->addWidget(SetMin, 0, 0);
-    eg->addWidget(Caption("Label_CEMin", "Фактическое значение :", emul), 0, 1);
+    eg->addWidget(Caption(emul, "Label_CEMin", "Фактическое значение :"), 0, 1);
     eg->addWidget(CEMinValue, 0, 2);
     eg->addWidget(WriteMin, 0, 3);
     eg->addWidget(SetMax, 1, 0);
-    eg->addWidget(Caption("Label_CEMax", "Фактическое значение :", emul), 1, 1);
+    eg->addWidget(Caption(emul, "Label_CEMax", "Фактическое значение :"), 1, 1);
     eg->addWidget(CEMaxValue, 1, 2);
     eg->addWidget(WriteMax, 1, 3);
-    eg->addWidget(Caption("Label_CEShift", "Смещение :", emul), 2, 1);
+    eg->addWidget(Caption(emul, "Label_CEShift", "Смещение :"), 2, 1);
     eg->addWidget(CEShift, 2, 2);
     eg->addWidget(WriteShiftEmul, 2, 3);
-    eg->addWidget(Caption("Label_EmulValue", "Проверка эмуляции :", emul), 3, 1);
+    eg->addWidget(Caption(emul, "Label_EmulValue", "Проверка эмуляции :"), 3, 1);
     eg->addWidget(Edit1_EmulValue, 3, 2);
     eg->addWidget(BtnEmulValue, 3, 3);
     auto* el = new QVBoxLayout(emul);
@@ -110,17 +110,17 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynoms
     MeasurementTabs = Named(new QTabBar(meas), "MeasurementTabs");
     for (const MeasChannel& c : kMeasChannels)
         MeasurementTabs->addTab(QString::fromUtf8(c.caption));
-    Label2 = Caption("Label2", "Образцовое значение:", meas);
+    Label2 = Caption(meas, "Label2", "Образцовое значение:");
     CMSampleValue = NumericEdit("CMSampleValue", meas);
-    Label_CMSampleTemp = Caption("Label_CMSampleTemp", "Образцовая температура (°C):", meas);
+    Label_CMSampleTemp = Caption(meas, "Label_CMSampleTemp", "Образцовая температура (°C):");
     CMSampleTemp = NumericEdit("CMSampleTemp", meas,
                                "Введите действительную температуру холодного спая (по образцовому термометру)");
     CMMeasuredValue = Named(new QLineEdit(meas), "CMMeasuredValue");
     CMMeasuredValue->setReadOnly(true);
-    Label10 = Caption("Label10", "Калибровочный коэффициент :", meas);
+    Label10 = Caption(meas, "Label10", "Калибровочный коэффициент :");
     EditDavCalib = Named(new QLineEdit(meas), "EditDavCalib");
     EditDavCalib->setReadOnly(true);
-    Label58 = Caption("Label58", "Рассчитанный калибровочный коэффициент:", meas);
+    Label58 = Caption(meas, "Label58", "Рассчитанный калибровочный коэффициент:");
     CMCalibFactor = NumericEdit("CMCalibFactor", meas);
     EditMeasShift = NumericEdit("EditMeasShift", meas);
     CSpinEdit_cAvarges = Named(new QSpinBox(meas), "CSpinEdit_cAvarges");
@@ -141,7 +141,7 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynoms
     mg->addWidget(CMSampleTemp, 0, 1);
     Label_CMSampleTemp->hide();
     CMSampleTemp->hide();
-    mg->addWidget(Caption("Label_Measured", "Измеренное значение:", meas), 1, 0);
+    mg->addWidget(Caption(meas, "Label_Measured", "Измеренное значение:"), 1, 0);
     mg->addWidget(CMMeasuredValue, 1, 1);
     mg->addWidget(Label10, 2, 0);
     mg->addWidget(EditDavCalib, 2, 1);
@@ -149,11 +149,11 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynoms
     mg->addWidget(Label58, 3, 0);
     mg->addWidget(CMCalibFactor, 3, 1);
     mg->addWidget(WriteRef, 3, 2);
-    mg->addWidget(Caption("Label_Shift", "Смещение :", meas), 4, 0);
+    mg->addWidget(Caption(meas, "Label_Shift", "Смещение :"), 4, 0);
     mg->addWidget(EditMeasShift, 4, 1);
     mg->addWidget(BitBtn1, 4, 2);
     mg->addWidget(WriteShiftMeas, 4, 3);
-    mg->addWidget(Caption("Label_Averages", "Число усреднений :", meas), 5, 0);
+    mg->addWidget(Caption(meas, "Label_Averages", "Число усреднений :"), 5, 0);
     mg->addWidget(CSpinEdit_cAvarges, 5, 1);
     auto* run = new QHBoxLayout;
     run->addWidget(ReadMeas);
@@ -409,7 +409,7 @@ void TFrameGrad::TimerMeasTimer()
     if (m_ticking) return;
     m_ticking = true;
     const CalibrationMeasurement::Reading r = m_meas.Tick();
-    if (r.result == -4) {
+    if (devlink::IsExchange(r.result, devlink::Exchange::DeviceError)) {
         CMMeasuredValue->setText(QString::fromUtf16(sensors::kMissingText));
     } else if (r.result == 0) {
         CMMeasuredValue->setText(r.text);

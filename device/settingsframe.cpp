@@ -67,23 +67,23 @@ TFrameSettingsLorik::TFrameSettingsLorik(IPageHost* host, QWidget* parent)
     Cursor = Named(new QCheckBox(QStringLiteral("Указатель курсора"), GroupBox11), "Cursor");
     Label_Ubatt = Named(new QLabel(QStringLiteral("-.--"), GroupBox11), "Label_Ubatt");
     auto* g = new QGridLayout(GroupBox11);
-    g->addWidget(Caption("Label_Averaging", "Количество усреднений:", GroupBox11), 0, 0);
+    g->addWidget(Caption(GroupBox11, "Label_Averaging", "Количество усреднений:"), 0, 0);
     g->addWidget(CSpinEdit2, 0, 1);
-    g->addWidget(Caption("Label_Decimals", "Количество знаков после запятой:", GroupBox11), 1, 0);
+    g->addWidget(Caption(GroupBox11, "Label_Decimals", "Количество знаков после запятой:"), 1, 0);
     g->addWidget(CSpinEdit3, 1, 1);
-    g->addWidget(Caption("Label_LCDoffTime", "Затемнение подсветки экрана :", GroupBox11), 2, 0);
+    g->addWidget(Caption(GroupBox11, "Label_LCDoffTime", "Затемнение подсветки экрана :"), 2, 0);
     g->addWidget(cbLCDoffTime, 2, 1);
-    g->addWidget(Caption("Label_AutoOff", "Автовыключение прибора :", GroupBox11), 3, 0);
+    g->addWidget(Caption(GroupBox11, "Label_AutoOff", "Автовыключение прибора :"), 3, 0);
     g->addWidget(AutoOff, 3, 1);
     g->addWidget(Buzzer, 4, 0, 1, 2);
     g->addWidget(Cursor, 5, 0, 1, 2);
     auto* battery = new QHBoxLayout;
-    battery->addWidget(Caption("Label_Battery", "Напряжение батареи :", GroupBox11));
+    battery->addWidget(Caption(GroupBox11, "Label_Battery", "Напряжение батареи :"));
     battery->addWidget(Label_Ubatt);
-    battery->addWidget(Caption("Label_Volt", "вольт", GroupBox11));
+    battery->addWidget(Caption(GroupBox11, "Label_Volt", "вольт"));
     battery->addStretch();
     g->addLayout(battery, 6, 0, 1, 2);
-    g->addWidget(Caption("Label_Bright", "Яркость, %", GroupBox11), 0, 2);
+    g->addWidget(Caption(GroupBox11, "Label_Bright", "Яркость, %"), 0, 2);
     g->addWidget(Bright, 1, 2, 6, 1);
 
     GroupBox_CPU = Named(new QGroupBox(QStringLiteral("Загрузка CPU"), this), "GroupBox_CPU");
@@ -112,10 +112,10 @@ TFrameSettingsLorik::TFrameSettingsLorik(IPageHost* host, QWidget* parent)
     WriteSystemDT->setToolTip(
         QStringLiteral("Установить текущие значения даты и времени, установленных в Вашей системе"));
     auto* dt = new QGridLayout(gbDateTime);
-    dt->addWidget(Caption("Label_DT_lorik", "в ЛОРИК :", gbDateTime), 0, 0);
+    dt->addWidget(Caption(gbDateTime, "Label_DT_lorik", "в ЛОРИК :"), 0, 0);
     dt->addWidget(lab_DeltaTime, 0, 1);
     dt->addWidget(btnReadDT, 0, 2);
-    dt->addWidget(Caption("Label_DT_pc", "Cистемное ПК :", gbDateTime), 1, 0);
+    dt->addWidget(Caption(gbDateTime, "Label_DT_pc", "Cистемное ПК :"), 1, 0);
     dt->addWidget(Label_DT_now, 1, 1);
     dt->addWidget(WriteSystemDT, 1, 2);
 

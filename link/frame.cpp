@@ -209,14 +209,19 @@ bool RequestParser::ParseByte(std::uint8_t b)
 
 const char* ResultText(int result)
 {
-    switch (result) {
-    case 0: return "Ok";
-    case -1: return "Ошибка открытия порта";
-    case -2: return "Ошибка посылки команды в порт";
-    case -3: return "Прибор не отвечает";
-    case -4: return "Ошибка в приборе";
-    default: return "undeclared error";
+    switch (static_cast<Exchange>(result)) {
+    case Exchange::Ok:
+        return "Ok";
+    case Exchange::PortNotOpened:
+        return "Ошибка открытия порта";
+    case Exchange::RequestNotWritten:
+        return "Ошибка посылки команды в порт";
+    case Exchange::NoReply:
+        return "Прибор не отвечает";
+    case Exchange::DeviceError:
+        return "Ошибка в приборе";
     }
+    return "undeclared error";
 }
 
 const char* DeviceErrorText(int code)

@@ -85,6 +85,22 @@ private:
     int m_rejected = 0;
 };
 
+/// The result of an exchange with the calibrator. The link's functions return it as an int (the
+/// code's value); compare a result with IsExchange.
+enum class Exchange : int {
+    Ok = 0,                 ///< a valid reply without a device error
+    PortNotOpened = -1,     ///< the port could not be opened
+    RequestNotWritten = -2, ///< the request could not be written to the port
+    NoReply = -3,           ///< no valid reply within the reply time-out
+    DeviceError = -4,       ///< the calibrator replied with its error code (DeviceErrorCode)
+};
+
+/// Whether the exchange result code `result` is `code`.
+[[nodiscard]] constexpr bool IsExchange(int result, Exchange code)
+{
+    return result == static_cast<int>(code);
+}
+
 /// Text of an exchange result code: "Ok", "Ошибка открытия порта", ... "undeclared error".
 const char* ResultText(int result);
 /// Text of a device error code 0..19 (UTF-8), or "undeclared error".

@@ -57,7 +57,8 @@ LinkSession::Handshake LinkSession::Connect(const QString& port)
     // A device error leaves "-1" as the serial number; a silent calibrator is no connection.
     m_link->ReadDeviceSerialNumber();
     const int serial = m_link->LastResult();
-    if (serial != 0 && serial != -4) return Fail(Handshake::SerialFailed);
+    if (!IsExchange(serial, Exchange::Ok) && !IsExchange(serial, Exchange::DeviceError))
+        return Fail(Handshake::SerialFailed);
     // The link is established from here on: a subscriber's exchange that loses it in the connected
     // reaction is a loss like any other, and is said as one.
     m_disconnecting = false;

@@ -117,15 +117,15 @@ int TInterface_UAIL::BeginExchange(const char* text)
     m_parser.Reset();
     if (m_timing) m_tickStart = m_tickPrev = TickMs();
     if (Open(m_port) != 0) {
-        m_lastResult = -1;
-        return -1;
+        m_lastResult = int(devlink::Exchange::PortNotOpened);
+        return m_lastResult;
     }
     if (m_timing) {
         m_tickNow = TickMs();
         m_timings.open = int(m_tickNow - m_tickPrev);
         m_tickPrev = m_tickNow;
     }
-    if (SendFrame(text) != 0) m_lastResult = -2;
+    if (SendFrame(text) != 0) m_lastResult = int(devlink::Exchange::RequestNotWritten);
     if (m_timing) {
         m_tickNow = TickMs();
         m_timings.send = int(m_tickNow - m_tickPrev);
@@ -148,8 +148,8 @@ int TInterface_UAIL::EndExchange(const char* resend)
             got = SendFrame(resend) == 0 ? ReceiveReply(m_replyTimeout) : 1;
         }
     }
-    if (got != 0) m_lastResult = -3;
-    if (m_parser.deviceError != 0) m_lastResult = -4;
+    if (got != 0) m_lastResult = int(devlink::Exchange::NoReply);
+    if (m_parser.deviceError != 0) m_lastResult = int(devlink::Exchange::DeviceError);
     if (m_timing) {
         m_tickNow = TickMs();
         m_timings.receive = int(m_tickNow - m_tickPrev);
@@ -164,7 +164,7 @@ int TInterface_UAIL::EndExchange(const char* resend)
         }
     }
     if (m_timing) m_timings.total = int(TickMs() - m_tickStart);
-    if (m_lastResult != 0)
+    if (!IsExchange(m_lastResult, devlink::Exchange::Ok))
         qCDebug(lcFrames) << "exchange" << m_request << "result" << m_lastResult << ResultText(m_lastResult);
     if (m_exchangeDone) m_exchangeDone(m_lastResult);
     return m_lastResult;
@@ -173,7 +173,7 @@ int TInterface_UAIL::EndExchange(const char* resend)
 int TInterface_UAIL::Exchange(const char* text, bool read)
 {
     m_lastResult = BeginExchange(text);
-    if (m_lastResult != 0) return m_lastResult;
+    if (!IsExchange(m_lastResult, devlink::Exchange::Ok)) return m_lastResult;
     return EndExchange(read ? text : nullptr);
 }
 
@@ -182,7 +182,9 @@ int TInterface_UAIL::Command(const char* text, int repeat, bool read)
     int result = 0;
     for (int i = 0; i <= repeat; ++i)
         result = Exchange(text, read);
-    if (result != 0 && result != -4 && m_linkLost) m_linkLost(result);
+    if (!IsExchange(result, devlink::Exchange::Ok) && !IsExchange(result, devlink::Exchange::DeviceError) &&
+        m_linkLost)
+        m_linkLost(result);
     return result;
 }
 
@@ -228,7 +230,7 @@ int TInterface_UAIL::BlockRead(int object, std::uint8_t* dest, int capacity, int
     std::snprintf(m_request, sizeof m_request, "%d;%d;%d;%d;", m_address, int(CmdReadBlock), object,
                   kBlockReadSize);
     const int result = Command(m_request, 0, true);
-    if (result != 0) return result;
+    if (!IsExchange(result, devlink::Exchange::Ok)) return result;
     const int pairs = std::min(m_parser.dataLength / 2, capacity);
     const int n = dest ? HexDecode(dest, m_parser.data, pairs) : 0;
     if (count) *count = n;

@@ -72,14 +72,15 @@ void Print(const QString& text)
 // Exit status for an exchange result; with a device error, its code and text on stderr.
 int Exit(devlink::TInterface& link, int result)
 {
-    if (result == 0) return 0;
-    if (result == -4) {
+    if (devlink::IsExchange(result, devlink::Exchange::Ok)) return 0;
+    if (devlink::IsExchange(result, devlink::Exchange::DeviceError)) {
         const int code = link.DeviceErrorCode();
         std::fprintf(stderr, "device error %d: %s\n", code, devlink::DeviceErrorText(code));
         return 4;
     }
     std::fprintf(stderr, "%s\n", devlink::ResultText(result));
-    if (result >= -4 && result <= -1) return -result;
+    if (result >= int(devlink::Exchange::DeviceError) && result <= int(devlink::Exchange::PortNotOpened))
+        return -result;
     return 3;
 }
 

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace measure {
 namespace {
@@ -66,6 +68,75 @@ AxisRange StepAxis(AxisRange r, AxisStep step)
         break;
     }
     return out;
+}
+
+double NiceIndexStep(double raw)
+{
+    if (!(raw > 1)) return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= raw) return m * p;
+    return 10 * p;
+}
+
+double NiceStep(double raw)
+{
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= raw * (1 - 1e-12)) return m * p;
+    return 10 * p;
+}
+
+AxisRange FittedValueRange(double a, double b)
+{
+    if (b - a < 1e-9 * std::max(1.0, std::abs(a))) { // one value: a range around it
+        const double d = std::max(std::abs(a) * 1e-3, 1e-3);
+        a -= d;
+        b += d;
+    }
+    const double step = NiceStep((b - a) / 5);
+    return {std::floor(a / step) * step, std::ceil(b / step) * step};
+}
+
+AxisRange FittedIndexRange(std::int64_t count)
+{
+    const double last = double(std::max<std::int64_t>(count - 1, 1));
+    const double step = NiceIndexStep(last / 4);
+    return {0, std::max(std::ceil(last / step) * step, 10.0)};
+}
+
+int TickCount(AxisRange r, bool automatic)
+{
+    const double length = r.max - r.min;
+    if (!automatic || !(length > 0)) return 5;
+    for (double step = NiceStep(length / 12); step <= length; step = NiceStep(step * 1.5)) {
+        const double intervals = length / step;
+        if (intervals <= 10.000001 && std::abs(intervals - std::round(intervals)) < 1e-6)
+            return int(std::lround(intervals)) + 1;
+    }
+    return 5;
+}
+
+int LabelDecimals(double step)
+{
+    if (!(step > 0) || !std::isfinite(step)) return 0;
+    // the first digit of the step, then at most six more
+    const int most = std::clamp(int(std::floor(-std::log10(step))) + 7, 0, 12);
+    double scaled = step;
+    for (int d = 0; d < most; ++d, scaled *= 10)
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * scaled) return d;
+    return most;
+}
+
+QString LabelFormat(double step)
+{
+    return QStringLiteral("%.") + QString::number(LabelDecimals(step)) + QLatin1Char('f');
+}
+
+QString AxisLabel(double value, double step)
+{
+    // QString::asprintf, like the chart's axes, prints '.' whatever the locale
+    return QString::asprintf(LabelFormat(step).toLatin1().constData(), value);
 }
 
 std::vector<ToolAction> ToolActions(QStringView name)

@@ -46,6 +46,35 @@ struct AxisRange {
 enum class AxisStep { ShiftDown, ShiftUp, ZoomIn, ZoomOut };
 AxisRange StepAxis(AxisRange r, AxisStep step);
 
+/// 1, 2 or 5 times a power of ten, at least `raw`, and at least 1 (the step of the point indexes
+/// on the bottom axis).
+double NiceIndexStep(double raw);
+/// 1, 2 or 5 times a power of ten (any power), at least `raw` > 0 (within 1e-12 of it).
+double NiceStep(double raw);
+/// The range a value axis is fitted to for data from `lo` to `hi`: about five round steps, ending on
+/// multiples of the step; a single value gets a small range around it (±0.1 %, at least ±0.001).
+AxisRange FittedValueRange(double lo, double hi);
+/// The range of the bottom axis for `count` points: 0..10 at least, else up to about a quarter
+/// ahead of the last point, on a round index step.
+AxisRange FittedIndexRange(std::int64_t count);
+/// The number of ticks of a value axis over `r`: on an automatic axis (fitted on round values)
+/// one tick per round step that divides the range into at most 10 intervals; otherwise, or when
+/// no round step divides it, 5.
+int TickCount(AxisRange r, bool automatic);
+
+/// The decimals a value axis label needs for ticks `step` apart: the fewest (0 to 12) that show
+/// every multiple of the step exactly (0.25 → 2, 0.001 → 3, 5 → 0, 1000 → 0), at most six
+/// significant digits of the step after its first one (1/3 → 7). A step that is zero, negative
+/// or not finite gives 0.
+int LabelDecimals(double step);
+/// The printf format of the labels of ticks `step` apart: "%.Nf" with N = LabelDecimals(step)
+/// (fixed notation whatever the size: never an exponent).
+QString LabelFormat(double step);
+/// The label of the tick at `value` on an axis with ticks `step` apart, as the chart's value axes
+/// print it with LabelFormat: fixed notation with the decimals of the step, '.' as the decimal
+/// point whatever the locale.
+QString AxisLabel(double value, double step);
+
 /// What a tool bar button does, chosen by the parts of its name.
 enum class ToolAction {
     Clear,

@@ -1,5 +1,6 @@
 #include "measure/chartpanel.h"
 
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 
 #include <QHBoxLayout>

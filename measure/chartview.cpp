@@ -1,26 +1,14 @@
 #include "measure/chartview.h"
 
-#include "platform/ini.h"
-#include "platform/messages.h"
-#include "platform/messageservice.h"
 #include "sensors/numbers.h"
 
-#include <QBuffer>
 #include <QCategoryAxis>
-#include <QDir>
-#include <QFileDialog>
 #include <QGraphicsItem>
-#include <QHBoxLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QStyle>
 #include <QStyleOptionGraphicsItem>
-#include <QToolButton>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -52,47 +40,6 @@ private:
     QRectF m_rect;
     QImage m_canvas; // the dense runs of the last paint, one pixel per plot pixel
 };
-
-namespace {
-
-// 1, 2 or 5 times a power of ten, at least `raw` (and at least 1: the X values are indexes).
-double NiceStep(double raw)
-{
-    if (!(raw > 1)) return 1;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * p >= raw) return m * p;
-    return 10 * p;
-}
-
-// 1, 2 or 5 times a power of ten (any power), at least `raw` > 0.
-double NiceReal(double raw)
-{
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * p >= raw * (1 - 1e-12)) return m * p;
-    return 10 * p;
-}
-
-QString ChooseWithDialog(QWidget* parent, const SaveRequest& r)
-{
-    static QString lastDir = QDir::homePath();
-    QFileDialog dialog(parent, r.title, lastDir);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(r.filters);
-    dialog.setDefaultSuffix(r.defaultSuffix);
-    dialog.selectFile(r.defaultName);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        const qsizetype star = filter.indexOf(QStringLiteral("*."));
-        if (star >= 0) dialog.setDefaultSuffix(filter.mid(star + 2).section(QLatin1Char(')'), 0, 0));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    lastDir = QFileInfo(path).absolutePath();
-    return path;
-}
-
-} // namespace
 
 namespace {
 
@@ -252,9 +199,7 @@ TChartView::TChartView(QWidget* parent) : QChartView(new QChart, parent) // the 
     m_bottom = new QCategoryAxis;
     m_bottom->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_left = new QValueAxis;
-    m_left->setLabelFormat(QStringLiteral("%.6g"));
     m_right = new QValueAxis;
-    m_right->setLabelFormat(QStringLiteral("%.6g"));
     m_right->setVisible(false);
     chart->addAxis(m_bottom, Qt::AlignBottom);
     chart->addAxis(m_left, Qt::AlignLeft);
@@ -269,6 +214,11 @@ TChartView::~TChartView() = default;
 void TChartView::SetTitle(const QString& title)
 {
     chart()->setTitle(title);
+}
+
+QString TChartView::Title() const
+{
+    return chart()->title();
 }
 
 void TChartView::SetLegendVisible(bool on)
@@ -327,6 +277,13 @@ const TSeriesData& TChartView::Data(int series) const
 QString TChartView::SeriesName(int series) const
 {
     return series >= 0 && series < SeriesCount() ? m_series[std::size_t(series)]->name : QString();
+}
+
+void TChartView::SetSeriesName(int series, const QString& name)
+{
+    if (series < 0 || series >= SeriesCount()) return;
+    m_series[std::size_t(series)]->name = name;
+    m_series[std::size_t(series)]->legend->setName(name);
 }
 
 int TChartView::AddPoint(int series, float value, const QString& label)
@@ -439,9 +396,7 @@ AxisRange TChartView::Fitted(ChartAxis axis) const
         for (const auto& s : m_series)
             n = std::max(n, s->data.Count());
         // at least 0..10, then up to a quarter ahead of the last point
-        const double last = double(std::max<std::int64_t>(n - 1, 1));
-        const double step = NiceStep(last / 4);
-        return {0, std::max(std::ceil(last / step) * step, 10.0)};
+        return FittedIndexRange(n);
     }
     bool any = false;
     float lo = 0, hi = 0;
@@ -453,14 +408,7 @@ AxisRange TChartView::Fitted(ChartAxis axis) const
         any = true;
     }
     if (!any) return {0, 1};
-    double a = lo, b = hi;
-    if (b - a < 1e-9 * std::max(1.0, std::abs(a))) { // one value: a range around it
-        const double d = std::max(std::abs(a) * 1e-3, 1e-3);
-        a -= d;
-        b += d;
-    }
-    const double step = NiceReal((b - a) / 5);
-    return {std::floor(a / step) * step, std::ceil(b / step) * step};
+    return FittedValueRange(lo, hi);
 }
 
 AxisRange TChartView::Range(ChartAxis axis) const
@@ -500,21 +448,15 @@ bool TChartView::UpdateAxes()
     bool changed = false;
     const AxisRange l = Range(ChartAxis::Left), r = Range(ChartAxis::Right), b = Range(ChartAxis::Bottom);
     auto apply = [this, &changed](QValueAxis* a, ChartAxis which, AxisRange range) {
+        // a fitted range ends on round values: one tick per round step; the labels carry the
+        // decimals of the tick step
+        const int ticks = TickCount(range, Automatic(which));
+        const QString format = LabelFormat((range.max - range.min) / (ticks - 1));
+        if (a->labelFormat() != format) a->setLabelFormat(format);
+        if (a->tickCount() != ticks) a->setTickCount(ticks);
         if (a->min() == range.min && a->max() == range.max) return;
         changed = true;
-        // a fitted range ends on round values: one tick per round step
-        int ticks = 5;
-        const double length = range.max - range.min;
-        if (Automatic(which) && length > 0)
-            for (double step = NiceReal(length / 12); step <= length; step = NiceReal(step * 1.5)) {
-                const double intervals = length / step;
-                if (intervals <= 10.000001 && std::abs(intervals - std::round(intervals)) < 1e-6) {
-                    ticks = int(std::lround(intervals)) + 1;
-                    break;
-                }
-            }
         a->setRange(range.min, range.max);
-        if (a->tickCount() != ticks) a->setTickCount(ticks);
     };
     apply(m_left, ChartAxis::Left, l);
     apply(m_right, ChartAxis::Right, r);
@@ -531,7 +473,7 @@ bool TChartView::UpdateBottomLabels(AxisRange r)
     m_labelRange = r;
     m_labelCount = count;
     // the labels of the points at round X steps, each once (the axis takes each label once)
-    const double step = NiceStep((r.max - r.min) / 8);
+    const double step = NiceIndexStep((r.max - r.min) / 8);
     QStringList labels;
     std::vector<double> at;
     for (double x = std::ceil(r.min / step) * step; x <= r.max + 1e-9; x += step) {
@@ -609,175 +551,6 @@ void TChartView::mouseMoveEvent(QMouseEvent* e)
 {
     QChartView::mouseMoveEvent(e);
     if (m_readout) QToolTip::showText(e->globalPosition().toPoint(), CursorText(e->position()), this);
-}
-
-TChartToolBar::TChartToolBar(TChartView* chart, const QString& fileStem, const QString& saveHint,
-                             QWidget* parent)
-    : QFrame(parent), m_chart(chart), m_stem(fileStem)
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    struct B {
-        const char* name;
-        const char* hint;
-        QStyle::StandardPixmap icon; // SP_CustomBase: the text instead
-        const char* text;
-    };
-    const B buttons[] = {
-        {"MGLeft", "Сдвиг влево", QStyle::SP_ArrowLeft, ""},
-        {"MGRight", "Сдвиг вправо", QStyle::SP_ArrowRight, ""},
-        {"MGUp", "Сдвиг вверх", QStyle::SP_ArrowUp, ""},
-        {"MGDown", "Сдвиг вниз", QStyle::SP_ArrowDown, ""},
-        {"MGZoomXIn", "Увеличить масштаб горизонтальной оси", QStyle::SP_CustomBase, "X+"},
-        {"MGZoomXOut", "Уменьшить масштаб горизонтальной оси", QStyle::SP_CustomBase, "X−"},
-        {"MGZoomYIn", "Увеличить масштаб вертикальной оси", QStyle::SP_CustomBase, "Y+"},
-        {"MGZoomYOut", "Уменьшить масштаб вертикальной оси", QStyle::SP_CustomBase, "Y−"},
-        {"MGNoZoom", "Масштаб по умолчанию (100%)", QStyle::SP_CustomBase, "100%"},
-        {"MGSave", nullptr, QStyle::SP_DialogSaveButton, ""},
-        {"MGPrint", "Распечатать график", QStyle::SP_CustomBase, "Печать"},
-        {"MGClear", "Очистить график", QStyle::SP_TrashIcon, ""},
-    };
-    for (const B& b : buttons) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(b.hint ? QString::fromUtf8(b.hint) : saveHint);
-        if (b.icon == QStyle::SP_CustomBase)
-            button->setText(QString::fromUtf8(b.text));
-        else
-            button->setIcon(style()->standardIcon(b.icon));
-        button->setAutoRaise(true);
-        layout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, button] { Press(button->objectName()); });
-    }
-    layout->addStretch(1);
-    chooseSaveFile = [this](const SaveRequest& r) { return ChooseWithDialog(this, r); };
-}
-
-TChartToolBar::~TChartToolBar() = default;
-
-QToolButton* TChartToolBar::Button(const QString& name) const
-{
-    return findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly);
-}
-
-void TChartToolBar::Press(const QString& name)
-{
-    for (ToolAction a : ToolActions(name)) {
-        switch (a) {
-        case ToolAction::Clear:
-            m_chart->ClearSeries();
-            break;
-        case ToolAction::Left:
-            m_chart->Step(ChartAxis::Bottom, AxisStep::ShiftDown);
-            break;
-        case ToolAction::Right:
-            m_chart->Step(ChartAxis::Bottom, AxisStep::ShiftUp);
-            break;
-        case ToolAction::Up:
-            m_chart->Step(ChartAxis::Left, AxisStep::ShiftUp);
-            m_chart->Step(ChartAxis::Right, AxisStep::ShiftUp);
-            break;
-        case ToolAction::Down:
-            m_chart->Step(ChartAxis::Left, AxisStep::ShiftDown);
-            m_chart->Step(ChartAxis::Right, AxisStep::ShiftDown);
-            break;
-        case ToolAction::ZoomXIn:
-            m_chart->Step(ChartAxis::Bottom, AxisStep::ZoomIn);
-            break;
-        case ToolAction::ZoomXOut:
-            m_chart->Step(ChartAxis::Bottom, AxisStep::ZoomOut);
-            break;
-        case ToolAction::ZoomYIn:
-            m_chart->Step(ChartAxis::Left, AxisStep::ZoomIn);
-            m_chart->Step(ChartAxis::Right, AxisStep::ZoomIn);
-            break;
-        case ToolAction::ZoomYOut:
-            m_chart->Step(ChartAxis::Left, AxisStep::ZoomOut);
-            m_chart->Step(ChartAxis::Right, AxisStep::ZoomOut);
-            break;
-        case ToolAction::NoZoom:
-            m_chart->DefaultScale();
-            break;
-        case ToolAction::Print:
-            Print();
-            break;
-        case ToolAction::Save:
-            Save();
-            break;
-        }
-    }
-}
-
-void TChartToolBar::Save()
-{
-    const QString picture = chooseSaveFile(
-        {QStringLiteral("Сохранение графика"),
-         {QStringLiteral("График измерения (*.bmp)"), QStringLiteral("График измерения (*.png)")},
-         DefaultFileName(m_stem, QStringLiteral("bmp")),
-         QStringLiteral("bmp")});
-    if (!picture.isEmpty()) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        const char* format = picture.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP";
-        int error = 0;
-        if (!m_chart->Picture().save(&buffer, format) || !platform::WriteFileAtomically(picture, bytes, &error)) {
-            platform::ShowWriteFailure(picture, error);
-            return; // no table after a picture that was not written
-        }
-    }
-    const QString table = chooseSaveFile({QStringLiteral("Сохранение результатов"),
-                                          {QStringLiteral("Результаты измерения (*.txt)")},
-                                          DefaultFileName(m_stem, QStringLiteral("txt")),
-                                          QStringLiteral("txt")});
-    if (table.isEmpty()) return;
-    int error = 0;
-    if (!platform::WriteFileAtomically(table, m_chart->Table(), &error)) platform::ShowWriteFailure(table, error);
-}
-
-void TChartToolBar::Print()
-{
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        if (!platform::Messages().Ask(QString(),
-                                      QStringLiteral("Принтер не найден.\nСохранить график в файл PDF?")))
-            return;
-        const QString pdf = chooseSaveFile({QStringLiteral("Печать в файл PDF"),
-                                            {QStringLiteral("Документ PDF (*.pdf)")},
-                                            DefaultFileName(m_stem, QStringLiteral("pdf")),
-                                            QStringLiteral("pdf")});
-        if (pdf.isEmpty()) return;
-        QByteArray bytes;
-        {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter writer(&buffer);
-            writer.setPageOrientation(QPageLayout::Landscape);
-            writer.setTitle(m_chart->chart()->title());
-            QPainter painter(&writer);
-            m_chart->RenderTo(&painter, painter.viewport());
-        }
-        int error = 0;
-        if (!platform::WriteFileAtomically(pdf, bytes, &error)) platform::ShowWriteFailure(pdf, error);
-        return;
-    }
-    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const QPageLayout::Orientation old = m_printer->pageLayout().orientation();
-    m_printer->setPageOrientation(QPageLayout::Landscape);
-    bool ok;
-    {
-        QPainter painter;
-        ok = painter.begin(m_printer.get());
-        if (ok) {
-            m_chart->RenderTo(&painter, painter.viewport());
-            ok = painter.end() && m_printer->printerState() != QPrinter::Error;
-        }
-    }
-    m_printer->setPageOrientation(old); // also when printing failed
-    if (!ok)
-        platform::Messages().Show(platform::MessageService::Kind::Error, QString(),
-                                  QStringLiteral("Не удалось напечатать график на принтере ") +
-                                      m_printer->printerName());
 }
 
 } // namespace measure

@@ -7,12 +7,9 @@
 // and repainting cost the same after one reading or after a day. Gap points (non-finite values)
 // break the line. A new point repaints only the strip of the plot around it. Axes are automatic
 // (fitted to the data on round values, so their labels are round and they move only now and then)
-// until a tool bar step or SetRange makes them manual.
-//
-// TChartToolBar is the tool bar of a chart: buttons found by their names (MGLeft, MGRight, MGUp,
-// MGDown, MGZoomXIn, MGZoomXOut, MGZoomYIn, MGZoomYOut, MGNoZoom, MGSave, MGPrint, MGClear) whose
-// press runs the actions their names ask for (see measure::ToolActions): shift and zoom, default
-// scale, clear, print, and save (the picture, then the text table).
+// until a tool bar step or SetRange makes them manual. A value axis labels its ticks with the
+// decimals their step needs (measure::LabelFormat), never in exponent form.
+
 #pragma once
 
 #include "measure/chartmath.h"
@@ -20,7 +17,6 @@
 
 #include <QChartView>
 #include <QColor>
-#include <QFrame>
 
 #include <functional>
 #include <memory>
@@ -28,8 +24,6 @@
 
 class QCategoryAxis;
 class QLineSeries;
-class QPrinter;
-class QToolButton;
 class QValueAxis;
 
 namespace measure {
@@ -45,6 +39,7 @@ public:
     ~TChartView() override;
 
     void SetTitle(const QString& title);
+    QString Title() const;
     void SetLegendVisible(bool on);
     void SetAxisTitle(ChartAxis axis, const QString& title);
     QString AxisTitle(ChartAxis axis) const;
@@ -55,6 +50,8 @@ public:
     int SeriesCount() const { return int(m_series.size()); }
     const TSeriesData& Data(int series) const;
     QString SeriesName(int series) const;
+    /// Renames a series (its legend entry); nothing when `series` names no series of the chart.
+    void SetSeriesName(int series, const QString& name);
 
     /// Adds a point with the next X: 0 when a point was added; -1 when `value` is not finite (a gap
     /// point with the label is added instead) or `series` names no series of the chart.
@@ -144,46 +141,6 @@ private:
     bool m_updatePending = false;
     mutable int m_lastDrawn = 0;
     mutable int m_paints = 0;
-};
-
-/// What a save dialog asks for.
-struct SaveRequest {
-    QString title;
-    QStringList filters; ///< the first is the default
-    QString defaultName; ///< file name proposed
-    QString defaultSuffix;
-};
-
-class TChartToolBar : public QFrame {
-    Q_OBJECT
-public:
-    /// The tool bar of `chart`; `fileStem` begins the proposed file names ("measurement"), `saveHint`
-    /// is the hint of MGSave ("Сохранить результаты измерения").
-    TChartToolBar(TChartView* chart, const QString& fileStem, const QString& saveHint,
-                  QWidget* parent = nullptr);
-    ~TChartToolBar() override;
-
-    TChartView* Chart() const { return m_chart; }
-    /// A button by its name (MGLeft ...), or nullptr.
-    QToolButton* Button(const QString& name) const;
-    /// Runs the actions of the button named `name`.
-    void Press(const QString& name);
-
-    /// Save: the picture ("Сохранение графика", BMP first, PNG second), then, whatever the first
-    /// dialog's outcome, the table ("Сохранение результатов"). A picture or a table that cannot be
-    /// written is reported with its file name; after a failed picture the table is not offered.
-    void Save();
-    /// Print: landscape on the default printer, the printer's orientation restored afterwards;
-    /// without a printer, an offer to print into a PDF file.
-    void Print();
-
-    /// The save dialogs; tests replace it. Returns the chosen path, "" for Cancel.
-    std::function<QString(const SaveRequest&)> chooseSaveFile;
-
-private:
-    TChartView* m_chart;
-    QString m_stem;
-    std::unique_ptr<QPrinter> m_printer; // made at the first print
 };
 
 } // namespace measure

@@ -3,6 +3,7 @@
 #include "link/pagehost.h"
 #include "measure/chartmath.h"
 #include "measure/chartpanel.h"
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 #include "measure/reportmodel.h"
 #include "measure/reportview.h"

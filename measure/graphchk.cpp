@@ -1,8 +1,10 @@
 #include "measure/graphchk.h"
 
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -44,7 +46,8 @@ TFormGraphChk::TFormGraphChk(QWidget* parent) : QDialog(parent)
         box->setObjectName(QString::fromLatin1(boxes[i].name));
         box->setToolTip(QString::fromUtf8(boxes[i].hint));
         box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { ChkGraph->SetSeriesVisible(i, on); });
+        connect(box, &QCheckBox::toggled, this, &TFormGraphChk::FollowBoxes);
+        connect(box, &QCheckBox::clicked, this, &TFormGraphChk::FollowBoxes); // a project's load
         top->addWidget(box);
         *targets[i] = box;
     }
@@ -56,6 +59,29 @@ TFormGraphChk::TFormGraphChk(QWidget* parent) : QDialog(parent)
     top->addWidget(EGLast);
     layout->addLayout(top);
     layout->addWidget(ChkGraph, 1);
+    // a box set with its signals blocked reaches its series before the chart is drawn again
+    ChkGraph->viewport()->installEventFilter(this);
+    FollowBoxes();
+}
+
+void TFormGraphChk::FollowBoxes()
+{
+    const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
+    for (int i = 0; i < 3; ++i)
+        if (ChkGraph->SeriesVisible(i) != boxes[i]->isChecked())
+            ChkGraph->SetSeriesVisible(i, boxes[i]->isChecked());
+}
+
+void TFormGraphChk::showEvent(QShowEvent* e)
+{
+    FollowBoxes();
+    QDialog::showEvent(e);
+}
+
+bool TFormGraphChk::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Paint && watched == ChkGraph->viewport()) FollowBoxes();
+    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace measure

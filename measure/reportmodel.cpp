@@ -89,6 +89,19 @@ QVariant TReportListModel::headerData(int section, Qt::Orientation orientation, 
     return section + 1;
 }
 
+bool TReportListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                     int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= m_headers.size())
+        return false;
+    if (m_headers[section] != value.toString()) {
+        m_headers[section] = value.toString();
+        Q_EMIT headerDataChanged(orientation, section, section);
+    }
+    return true;
+}
+
 Qt::ItemFlags TReportListModel::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;

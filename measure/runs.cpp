@@ -1,5 +1,6 @@
 #include "measure/runs.h"
 
+#include "link/frame.h"
 #include "link/interface.h"
 #include "link/registers.h"
 #include "sensors/numbers.h"
@@ -271,7 +272,8 @@ int ChannelEmulateIo::ReadInput(float* value)
 bool ChannelEmulateIo::InputOutOfRange()
 {
     devlink::TInterface* link = m_channel.Link();
-    return link && link->LastResult() == -4 && link->DeviceErrorCode() == kOutOfRange;
+    return link && devlink::IsExchange(link->LastResult(), devlink::Exchange::DeviceError) &&
+           link->DeviceErrorCode() == kOutOfRange;
 }
 
 float ChannelEmulateIo::ScaleInput(float value)

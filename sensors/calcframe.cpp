@@ -1,5 +1,6 @@
 #include "sensors/calcframe.h"
 
+#include "link/framekit.h"
 #include "sensors/fieldchecks.h"
 #include "sensors/numbers.h"
 #include "sensors/sensorframe.h"
@@ -23,11 +24,7 @@
 namespace sensors {
 namespace {
 
-template <typename W> W* Named(const char* name, W* w)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using devlink::Named;
 
 } // namespace
 
@@ -55,39 +52,39 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
     FrameSensor1 = new TFrameSensor(this, polynomsPath);
     layout->addWidget(FrameSensor1);
 
-    Panel1 = Named("Panel1", new QFrame(this));
+    Panel1 = Named(new QFrame(this), "Panel1");
     auto* pl = new QGridLayout(Panel1);
-    pl->addWidget(Named("Label1", new QLabel(QStringLiteral("T, °C"), Panel1)), 0, 0);
-    Edit_T = Named("Edit_T", new QLineEdit(QStringLiteral("0"), Panel1));
+    pl->addWidget(Named(new QLabel(QStringLiteral("T, °C"), Panel1), "Label1"), 0, 0);
+    Edit_T = Named(new QLineEdit(QStringLiteral("0"), Panel1), "Edit_T");
     pl->addWidget(Edit_T, 0, 1);
-    Edit_El = Named("Edit_El", new QLineEdit(QStringLiteral("0"), Panel1));
+    Edit_El = Named(new QLineEdit(QStringLiteral("0"), Panel1), "Edit_El");
     pl->addWidget(Edit_El, 0, 2);
-    Label3 = Named("Label3", new QLabel(QStringLiteral("Ом"), Panel1));
+    Label3 = Named(new QLabel(QStringLiteral("Ом"), Panel1), "Label3");
     pl->addWidget(Label3, 0, 3);
-    ed_OhmC = Named("ed_OhmC", new QLineEdit(Panel1));
+    ed_OhmC = Named(new QLineEdit(Panel1), "ed_OhmC");
     ed_OhmC->setReadOnly(true);
     pl->addWidget(ed_OhmC, 1, 2);
-    lb_OhmC = Named("lb_OhmC", new QLabel(QStringLiteral("Ом/°C"), Panel1));
+    lb_OhmC = Named(new QLabel(QStringLiteral("Ом/°C"), Panel1), "lb_OhmC");
     pl->addWidget(lb_OhmC, 1, 3);
     layout->addWidget(Panel1);
 
-    layout->addWidget(Named("Label_Classes", new QLabel(QStringLiteral("Классы допуска"), this)));
-    lb_Classes = Named("lb_Classes", new QListWidget(this));
+    layout->addWidget(Named(new QLabel(QStringLiteral("Классы допуска"), this), "Label_Classes"));
+    lb_Classes = Named(new QListWidget(this), "lb_Classes");
     lb_Classes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // the columns line up
     layout->addWidget(lb_Classes);
 
-    auto* table = Named("GroupBox_Table", new QGroupBox(QStringLiteral("Таблица, °C"), this));
+    auto* table = Named(new QGroupBox(QStringLiteral("Таблица, °C"), this), "GroupBox_Table");
     auto* tl = new QHBoxLayout(table);
-    tl->addWidget(Named("Label_TableFrom", new QLabel(QStringLiteral("от"), table)));
-    ed_TableFrom = Named("ed_TableFrom", new QLineEdit(table));
+    tl->addWidget(Named(new QLabel(QStringLiteral("от"), table), "Label_TableFrom"));
+    ed_TableFrom = Named(new QLineEdit(table), "ed_TableFrom");
     tl->addWidget(ed_TableFrom);
-    tl->addWidget(Named("Label_TableTo", new QLabel(QStringLiteral("до"), table)));
-    ed_TableTo = Named("ed_TableTo", new QLineEdit(table));
+    tl->addWidget(Named(new QLabel(QStringLiteral("до"), table), "Label_TableTo"));
+    ed_TableTo = Named(new QLineEdit(table), "ed_TableTo");
     tl->addWidget(ed_TableTo);
-    tl->addWidget(Named("Label_TableStep", new QLabel(QStringLiteral("шаг"), table)));
-    ed_TableStep = Named("ed_TableStep", new QLineEdit(QStringLiteral("10"), table));
+    tl->addWidget(Named(new QLabel(QStringLiteral("шаг"), table), "Label_TableStep"));
+    ed_TableStep = Named(new QLineEdit(QStringLiteral("10"), table), "ed_TableStep");
     tl->addWidget(ed_TableStep);
-    btn_Table = Named("btn_Table", new QPushButton(QStringLiteral("Таблица в буфер"), table));
+    btn_Table = Named(new QPushButton(QStringLiteral("Таблица в буфер"), table), "btn_Table");
     tl->addWidget(btn_Table);
     layout->addWidget(table);
 

@@ -1,5 +1,6 @@
 #include "sensors/sensorframe.h"
 
+#include "link/framekit.h"
 #include "link/interface.h"
 #include "sensors/fieldchecks.h"
 #include "sensors/ioutframe.h"
@@ -25,16 +26,11 @@ const QString kKindTexts[4] = {QStringLiteral("   ТС"), QStringLiteral("   Т�
                                QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")};
 const QString kUso = QStringLiteral("Сопротивление УСО");
 
-template <typename W> W* Named(QWidget* parent, const char* name, W* w)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    Q_UNUSED(parent);
-    return w;
-}
+using devlink::Named;
 
 QComboBox* TypeList(QWidget* parent, const char* name, SensorKind kind)
 {
-    auto* cb = Named(parent, name, new QComboBox(parent));
+    auto* cb = Named(new QComboBox(parent), name);
     for (int i = 0; i < TypeCount(kind); ++i)
         cb->addItem(QString::fromUtf8(TypeRow(kind, i)->item));
     return cb;
@@ -46,13 +42,13 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
 {
     setObjectName(QStringLiteral("FrameSensor1"));
     auto* layout = new QVBoxLayout(this);
-    cbType = Named(this, "cbType", new QComboBox(this));
+    cbType = Named(new QComboBox(this), "cbType");
     for (const QString& t : kKindTexts)
         cbType->addItem(t);
     cbType->setCurrentIndex(0);
     layout->addWidget(cbType);
 
-    Panel_NameSensor = Named(this, "Panel_NameSensor", new QFrame(this));
+    Panel_NameSensor = Named(new QFrame(this), "Panel_NameSensor");
     auto* nl = new QHBoxLayout(Panel_NameSensor);
     cb_TC = TypeList(Panel_NameSensor, "cb_TC", SensorKind::Rtd);
     cb_TP = TypeList(Panel_NameSensor, "cb_TP", SensorKind::Thermocouple);
@@ -61,12 +57,12 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
         nl->addWidget(c);
     layout->addWidget(Panel_NameSensor);
 
-    Panel_ClasesTCTP = Named(this, "Panel_ClasesTCTP", new QFrame(this));
+    Panel_ClasesTCTP = Named(new QFrame(this), "Panel_ClasesTCTP");
     auto* cl = new QHBoxLayout(Panel_ClasesTCTP);
-    cbClassTS = Named(Panel_ClasesTCTP, "cbClassTS", new QComboBox(Panel_ClasesTCTP));
+    cbClassTS = Named(new QComboBox(Panel_ClasesTCTP), "cbClassTS");
     cbClassTS->addItems(
         {QStringLiteral("AA"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    cbClassTP = Named(Panel_ClasesTCTP, "cbClassTP", new QComboBox(Panel_ClasesTCTP));
+    cbClassTP = Named(new QComboBox(Panel_ClasesTCTP), "cbClassTP");
     cbClassTP->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     // a new frame judges by class 2: "B" for thermometers, "2" for thermocouples
     cbClassTS->setCurrentIndex(2);
@@ -75,33 +71,32 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     cl->addWidget(cbClassTP);
     layout->addWidget(Panel_ClasesTCTP);
 
-    PanelTP = Named(this, "PanelTP", new QFrame(this));
+    PanelTP = Named(new QFrame(this), "PanelTP");
     auto* tl = new QHBoxLayout(PanelTP);
-    cbIsAutoCompens = Named(PanelTP, "cbIsAutoCompens", new QCheckBox(QStringLiteral("Авто"), PanelTP));
+    cbIsAutoCompens = Named(new QCheckBox(QStringLiteral("Авто"), PanelTP), "cbIsAutoCompens");
     // a new description uses the built-in compensator; "0" is what unticking it starts from
     cbIsAutoCompens->setChecked(true);
-    ebCompensVal = Named(PanelTP, "ebCompensVal", new QLineEdit(QStringLiteral("0"), PanelTP));
+    ebCompensVal = Named(new QLineEdit(QStringLiteral("0"), PanelTP), "ebCompensVal");
     lbCompensVal =
-        Named(PanelTP, "lbCompensVal", new QLabel(QStringLiteral("Температура холодного спая, °C"), PanelTP));
+        Named(new QLabel(QStringLiteral("Температура холодного спая, °C"), PanelTP), "lbCompensVal");
     lbCompensVal->setBuddy(ebCompensVal);
     tl->addWidget(lbCompensVal);
     tl->addWidget(cbIsAutoCompens);
     tl->addWidget(ebCompensVal);
     layout->addWidget(PanelTP);
 
-    PanelStdOut = Named(this, "PanelStdOut", new QFrame(this));
+    PanelStdOut = Named(new QFrame(this), "PanelStdOut");
     auto* sl = new QGridLayout(PanelStdOut);
-    cbStdOut = Named(PanelStdOut, "cbStdOut",
-                     new QCheckBox(QStringLiteral("Параметры преобразования"), PanelStdOut));
-    Panel_WorkDiap = Named(PanelStdOut, "Panel_WorkDiap", new QFrame(PanelStdOut));
+    cbStdOut = Named(new QCheckBox(QStringLiteral("Параметры преобразования"), PanelStdOut), "cbStdOut");
+    Panel_WorkDiap = Named(new QFrame(PanelStdOut), "Panel_WorkDiap");
     auto* wl = new QGridLayout(Panel_WorkDiap);
-    ebMin = Named(Panel_WorkDiap, "ebMin", new QLineEdit(Panel_WorkDiap));
-    ebMax = Named(Panel_WorkDiap, "ebMax", new QLineEdit(Panel_WorkDiap));
-    edUniuEl = Named(Panel_WorkDiap, "edUniuEl", new QLineEdit(Panel_WorkDiap));
+    ebMin = Named(new QLineEdit(Panel_WorkDiap), "ebMin");
+    ebMax = Named(new QLineEdit(Panel_WorkDiap), "ebMax");
+    edUniuEl = Named(new QLineEdit(Panel_WorkDiap), "edUniuEl");
     edUniuEl->setReadOnly(true);
-    fizMin = Named(Panel_WorkDiap, "fizMin", new QLineEdit(Panel_WorkDiap));
-    fizMax = Named(Panel_WorkDiap, "fizMax", new QLineEdit(Panel_WorkDiap));
-    cbUniuFiz = Named(Panel_WorkDiap, "cbUniuFiz", new QComboBox(Panel_WorkDiap));
+    fizMin = Named(new QLineEdit(Panel_WorkDiap), "fizMin");
+    fizMax = Named(new QLineEdit(Panel_WorkDiap), "fizMax");
+    cbUniuFiz = Named(new QComboBox(Panel_WorkDiap), "cbUniuFiz");
     for (int i = 0; i < kUnitCount; ++i)
         cbUniuFiz->addItem(QString::fromUtf8(UnitText(i)));
     wl->addWidget(ebMin, 0, 0);
@@ -114,21 +109,20 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     sl->addWidget(Panel_WorkDiap, 1, 0);
     layout->addWidget(PanelStdOut);
 
-    Panel_HART = Named(this, "Panel_HART", new QFrame(this));
+    Panel_HART = Named(new QFrame(this), "Panel_HART");
     auto* hl = new QGridLayout(Panel_HART);
-    btnSeachHARTdevices = Named(Panel_HART, "btnSeachHARTdevices",
-                                new QPushButton(QStringLiteral("поиск устройства"), Panel_HART));
+    btnSeachHARTdevices =
+        Named(new QPushButton(QStringLiteral("поиск устройства"), Panel_HART), "btnSeachHARTdevices");
     btnStopSeachHARTdevices =
-        Named(Panel_HART, "btnStopSeachHARTdevices", new QPushButton(QStringLiteral("Стоп"), Panel_HART));
-    ProgressBar_Seach = Named(Panel_HART, "ProgressBar_Seach", new QProgressBar(Panel_HART));
+        Named(new QPushButton(QStringLiteral("Стоп"), Panel_HART), "btnStopSeachHARTdevices");
+    ProgressBar_Seach = Named(new QProgressBar(Panel_HART), "ProgressBar_Seach");
     ProgressBar_Seach->setRange(0, 15);
     ProgressBar_Seach->setValue(0);
     ProgressBar_Seach->hide();
-    auto* l1 = Named(Panel_HART, "Label_HARTdevice", new QLabel(QStringLiteral("Прибор :"), Panel_HART));
-    Label_EtlHARTname =
-        Named(Panel_HART, "Label_EtlHARTname", new QLabel(QStringLiteral("- - -"), Panel_HART));
-    auto* l2 = Named(Panel_HART, "Label_HARTrange", new QLabel(QStringLiteral("Диапазон :"), Panel_HART));
-    Label_HART_diap = Named(Panel_HART, "Label_HART_diap", new QLabel(QStringLiteral("- - -"), Panel_HART));
+    auto* l1 = Named(new QLabel(QStringLiteral("Прибор :"), Panel_HART), "Label_HARTdevice");
+    Label_EtlHARTname = Named(new QLabel(QStringLiteral("- - -"), Panel_HART), "Label_EtlHARTname");
+    auto* l2 = Named(new QLabel(QStringLiteral("Диапазон :"), Panel_HART), "Label_HARTrange");
+    Label_HART_diap = Named(new QLabel(QStringLiteral("- - -"), Panel_HART), "Label_HART_diap");
     hl->addWidget(btnSeachHARTdevices, 0, 0);
     hl->addWidget(btnStopSeachHARTdevices, 0, 0);
     hl->addWidget(ProgressBar_Seach, 0, 1);
@@ -138,7 +132,7 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     hl->addWidget(Label_HART_diap, 2, 1);
     btnSeachHARTdevices->raise();
     layout->addWidget(Panel_HART);
-    Timer_HART_search = Named(this, "Timer_HART_search", new QTimer(this));
+    Timer_HART_search = Named(new QTimer(this), "Timer_HART_search");
 
     Frame_std_Iout_tune1 = new TFrame_std_Iout_tune(this);
     layout->addWidget(Frame_std_Iout_tune1);

@@ -18,10 +18,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lorikws"));
     // No application display name: the platform would add it to every window title, and a message
     // box's short title would then be cut ("Ошибк… ЛОРИК"). Boxes without a caption of their own
     // are titled with the program's name (shell/boxes.cpp).
+    shell::NameApplication();
     shell::InstallQtTranslation(&app);
 
     shell::BoxMessageService boxes;

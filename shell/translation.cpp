@@ -1,5 +1,6 @@
 #include "shell/translation.h"
 
+#include "measure/chartview.h"
 #include "sensors/labelededit.h"
 #include "shell/components.h"
 #include "shell/radiogroup.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -150,6 +152,30 @@ public:
                     Prop(
                         path + QStringLiteral("#column") + QString::number(i), [h, i] { return h->text(i); },
                         [h, i](const QString& t) { h->setText(i, t); });
+            } else if (auto* chart = qobject_cast<measure::TChartView*>(c)) {
+                Prop(
+                    path + QStringLiteral("#title"), [chart] { return chart->Title(); },
+                    [chart](const QString& t) { chart->SetTitle(t); });
+                for (int i = 0; i < chart->SeriesCount(); ++i)
+                    Prop(
+                        path + QStringLiteral("#series") + QString::number(i),
+                        [chart, i] { return chart->SeriesName(i); },
+                        [chart, i](const QString& t) { chart->SetSeriesName(i, t); });
+            } else if (qobject_cast<QTableView*>(c) || qobject_cast<QTreeView*>(c)) {
+                // a list view's captions are its model's: those of a model that takes captions
+                // (the report lists); captions a model makes itself (with the units of the rows)
+                // stay its own
+                QAbstractItemModel* m = static_cast<QAbstractItemView*>(c)->model();
+                for (int i = 0; m && i < m->columnCount(); ++i) {
+                    const QVariant caption = m->headerData(i, Qt::Horizontal, Qt::DisplayRole);
+                    if (!m->setHeaderData(i, Qt::Horizontal, caption, Qt::DisplayRole)) continue;
+                    Prop(
+                        path + QStringLiteral("#column") + QString::number(i),
+                        [m, i] { return m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(); },
+                        [m, i](const QString& t) {
+                            m->setHeaderData(i, Qt::Horizontal, t, Qt::DisplayRole);
+                        });
+                }
             }
         }
     }
@@ -182,6 +208,11 @@ int TranslateWindow(QWidget* window, platform::IniFile& file, bool save)
     Walker w(file, save);
     w.Walk(window, window->objectName());
     return w.Count();
+}
+
+void NameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("lorikws"));
 }
 
 QTranslator* InstallQtTranslation(QCoreApplication* app)

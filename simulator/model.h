@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ public:
     double TrueOutput() const;
 
 private:
+    std::optional<Reply> Refusal(int reg);
     Reply Read(int reg);
     Reply Write(int reg, const std::string& value);
     Reply BlockRead(int object);

@@ -1,5 +1,6 @@
 #include "verification/chkframe.h"
 
+#include "link/framekit.h"
 #include "link/interface.h"
 #include "link/pagehost.h"
 #include "measure/chartmath.h"
@@ -51,11 +52,7 @@ const QString kOtherRuleHint =
     QStringLiteral("В списке результатов точки другого вида поверки или другого правила принятия решения: "
                    "в один протокол они не войдут. Сформируйте протокол или очистите список.");
 
-template <typename W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using devlink::Named;
 
 QLabel* Label(QWidget* parent, const char* name, const char* text = "")
 {

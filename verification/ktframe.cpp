@@ -1,5 +1,6 @@
 #include "verification/ktframe.h"
 
+#include "link/framekit.h"
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
 #include "platform/messages.h"
@@ -26,16 +27,8 @@ namespace {
 
 const QString kAddItem = QStringLiteral("- добавить -");
 
-template <typename W> W* Named(const char* name, W* w)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const char* text)
-{
-    return Named(name, new QLabel(QString::fromUtf8(text), parent));
-}
+using devlink::Caption;
+using devlink::Named;
 
 // A calibrator's name is stored as one token of Windows-1251 text: white space becomes '_',
 // characters the code page lacks are refused.
@@ -71,7 +64,7 @@ TForm_KT::TForm_KT(QWidget* parent) : QDialog(parent)
     layout->addWidget(Caption(this, "Label_Title", "Метрологические характеристики калибратора температуры"));
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    auto edit = [this](const char* name) { return Named(name, new QLineEdit(this)); };
+    auto edit = [this](const char* name) { return Named(new QLineEdit(this), name); };
 
     grid->addWidget(Caption(this, "Label_Name", "Название :"), 0, 0);
     ed_Name = edit("ed_Name");
@@ -115,8 +108,8 @@ TForm_KT::TForm_KT(QWidget* parent) : QDialog(parent)
         sensors::InstallNumericKeyFilter(e);
 
     auto* buttons = new QHBoxLayout;
-    btn_Save = Named("btn_Save", new QPushButton(QStringLiteral("OK"), this));
-    btn_Cancel = Named("btn_Cancel", new QPushButton(QStringLiteral(" Отмена"), this));
+    btn_Save = Named(new QPushButton(QStringLiteral("OK"), this), "btn_Save");
+    btn_Cancel = Named(new QPushButton(QStringLiteral(" Отмена"), this), "btn_Cancel");
     btn_Save->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(btn_Save);
@@ -191,33 +184,33 @@ TFrame_KT::TFrame_KT(const QString& listPath, QWidget* parent) : QFrame(parent),
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* group =
-        Named("GroupBox_KT", new QGroupBox(QStringLiteral("  Параметры расчёта неопределённости  "), this));
+        Named(new QGroupBox(QStringLiteral("  Параметры расчёта неопределённости  "), this), "GroupBox_KT");
     layout->addWidget(group);
     auto* gl = new QGridLayout(group);
     CheckBox_KT =
-        Named("CheckBox_KT", new QCheckBox(QStringLiteral("Средство воспроизведения температуры"), group));
+        Named(new QCheckBox(QStringLiteral("Средство воспроизведения температуры"), group), "CheckBox_KT");
     CheckBox_KT->setChecked(true);
-    cb_KT = Named("cb_KT", new QComboBox(group));
+    cb_KT = Named(new QComboBox(group), "cb_KT");
     sensors::KeepUntranslated(cb_KT); // names of the user's calibrators, not words to translate
-    btn_KT_params = Named("btn_KT_params", new QPushButton(QStringLiteral("Параметры"), group));
-    btn_KT_Del = Named("btn_KT_Del", new QPushButton(QStringLiteral("удалить"), group));
+    btn_KT_params = Named(new QPushButton(QStringLiteral("Параметры"), group), "btn_KT_params");
+    btn_KT_Del = Named(new QPushButton(QStringLiteral("удалить"), group), "btn_KT_Del");
     btn_KT_Del->setEnabled(false);
     gl->addWidget(CheckBox_KT, 0, 0, 1, 3);
     gl->addWidget(cb_KT, 1, 0);
     gl->addWidget(btn_KT_params, 1, 1);
     gl->addWidget(btn_KT_Del, 1, 2);
 
-    auto* ref = Named("GroupBox_RETAN",
-                      new QGroupBox(QStringLiteral("Погрешность эталонного датчика температуры"), group));
+    auto* ref = Named(new QGroupBox(QStringLiteral("Погрешность эталонного датчика температуры"), group),
+                      "GroupBox_RETAN");
     auto* rl = new QGridLayout(ref);
     rb_RETAN_errByType =
-        Named("rb_RETAN_errByType", new QRadioButton(QStringLiteral("по типу РЕТАН :"), ref));
+        Named(new QRadioButton(QStringLiteral("по типу РЕТАН :"), ref), "rb_RETAN_errByType");
     rb_RETAN_errByType->setChecked(true);
-    cb_RETAN_type = Named("cb_RETAN_type", new QComboBox(ref));
+    cb_RETAN_type = Named(new QComboBox(ref), "cb_RETAN_type");
     for (int t = 0; t < kThermometerTypeCount; ++t)
         cb_RETAN_type->addItem(ThermometerLabel(t));
-    rb_RETAN_errByValue = Named("rb_RETAN_errByValue", new QRadioButton(QStringLiteral("значение, °C"), ref));
-    cb_RETAN_ErrValue = Named("cb_RETAN_ErrValue", new QLineEdit(QStringLiteral("0.01"), ref));
+    rb_RETAN_errByValue = Named(new QRadioButton(QStringLiteral("значение, °C"), ref), "rb_RETAN_errByValue");
+    cb_RETAN_ErrValue = Named(new QLineEdit(QStringLiteral("0.01"), ref), "cb_RETAN_ErrValue");
     cb_RETAN_ErrValue->setEnabled(false);
     sensors::InstallNumericKeyFilter(cb_RETAN_ErrValue);
     rl->addWidget(rb_RETAN_errByType, 0, 0);

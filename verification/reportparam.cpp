@@ -1,5 +1,6 @@
 #include "verification/reportparam.h"
 
+#include "link/framekit.h"
 #include "link/interface.h"
 #include "platform/cp1251.h"
 #include "platform/messages.h"
@@ -27,12 +28,7 @@ namespace {
 
 const QColor kAmber(255, 191, 0);
 
-QLabel* Caption(QWidget* parent, const char* name, const char* text)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
+using devlink::Caption;
 
 QString Limits(float min, float max, const char* unit)
 {

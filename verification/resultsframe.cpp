@@ -1,5 +1,6 @@
 #include "verification/resultsframe.h"
 
+#include "link/framekit.h"
 #include "link/pagehost.h"
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
@@ -57,12 +58,7 @@ bool ReadsConforms(const QComboBox* cb)
     return cb->currentIndex() == 0 && cb->currentText() == cb->itemText(0);
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const char* text)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
+using devlink::Caption;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text)
 {

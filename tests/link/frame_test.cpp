@@ -135,3 +135,25 @@ TEST(Texts, ResultsAndDeviceErrors)
     EXPECT_STREQ(DeviceErrorText(19), "функция записи вызвала программное исключение");
     EXPECT_STREQ(DeviceErrorText(20), "undeclared error");
 }
+
+// The named results keep the codes the link returns (and lorikctl turns into exit statuses).
+TEST(Texts, NamedExchangeResults)
+{
+    const struct {
+        Exchange code;
+        int value;
+        const char* text;
+    } rows[] = {{Exchange::Ok, 0, "Ok"},
+                {Exchange::PortNotOpened, -1, "Ошибка открытия порта"},
+                {Exchange::RequestNotWritten, -2, "Ошибка посылки команды в порт"},
+                {Exchange::NoReply, -3, "Прибор не отвечает"},
+                {Exchange::DeviceError, -4, "Ошибка в приборе"}};
+    for (const auto& r : rows) {
+        EXPECT_TRUE(IsExchange(r.value, r.code)) << r.value;
+        EXPECT_STREQ(ResultText(r.value), r.text) << r.value;
+        for (const auto& other : rows)
+            EXPECT_EQ(IsExchange(r.value, other.code), other.value == r.value)
+                << r.value << " " << other.value;
+    }
+    EXPECT_FALSE(IsExchange(-5, Exchange::DeviceError));
+}

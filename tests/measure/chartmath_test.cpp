@@ -3,6 +3,9 @@
 #include "measure/reportmodel.h"
 #include "measure/seriesdata.h"
 #include "sensors/numbers.h"
+#include "tests/support/scoped_env.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,79 @@ TEST(ChartMath, ShiftAndZoomSteps)
         EXPECT_NEAR(got.min, r.to.min, 1e-12) << int(r.step);
         EXPECT_NEAR(got.max, r.to.max, 1e-12) << int(r.step);
     }
+}
+
+// Value axis labels carry as many decimals as the tick step needs, in fixed notation always (the
+// axes once printed "100.029" beside "100.03" and "1.6e+06").
+TEST(ChartMath, AxisLabelsHaveTheDecimalsOfTheStep)
+{
+    const struct {
+        double step, value;
+        const char* label;
+    } rows[] = {{0.001, 100.029, "100.029"},
+                {0.001, 100.03, "100.030"},
+                {0.0025, 0.0075, "0.0075"},
+                {0.01, 0.1, "0.10"},
+                {0.05, 3.55, "3.55"},
+                {0.2, 100, "100.0"},
+                {0.25, 99.75, "99.75"},
+                {0.5, 1, "1.0"},
+                {1, 7, "7"},
+                {2, 1000, "1000"},
+                {5, 0.0, "0"},
+                {10, 1e6, "1000000"},
+                {20.25, 30.25, "30.25"},
+                {24.749999999, 14.75, "14.75"},
+                {1000, 1.6e6, "1600000"},
+                {1000, 1e6, "1000000"},
+                {2e5, 1.4e6, "1400000"},
+                {1e6, 5e6, "5000000"},
+                {100, 1e9, "1000000000"},
+                {0.001, -0.004, "-0.004"},
+                {0.5, -2.5, "-2.5"},
+                {50, -1e6, "-1000000"},
+                {0.1, 0, "0.0"},
+                {1.0 / 3, 1.0 / 3, "0.3333333"},
+                {0, 12.4, "12"},
+                {-1, 3, "3"},
+                {NAN, 3, "3"}};
+    for (const auto& r : rows) {
+        const QString label = AxisLabel(r.value, r.step);
+        EXPECT_EQ(label, QString::fromLatin1(r.label)) << "step " << r.step << ", value " << r.value;
+        EXPECT_FALSE(label.contains(QLatin1Char('e'))) << label.toStdString();
+    }
+    EXPECT_EQ(LabelFormat(0.001), QStringLiteral("%.3f"));
+    EXPECT_EQ(LabelFormat(1000), QStringLiteral("%.0f"));
+
+    // '.' whatever the locale
+    testsupport::ScopedCommaLocale comma;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    EXPECT_EQ(AxisLabel(-12.5, 0.5), QStringLiteral("-12.5"));
+    QLocale::setDefault(before);
+}
+
+TEST(ChartMath, FittedRangesAndTheirTicks)
+{
+    const struct {
+        double lo, hi;
+        AxisRange range;
+        int ticks;
+    } rows[] = {{0, 6, {0, 6}, 7},         {100.021, 100.029, {100.02, 100.03}, 11},
+                {-3.2, 7.9, {-5, 10}, 4},  {1.2e6, 1.6e6, {1.2e6, 1.6e6}, 9},
+                {5, 5, {4.994, 5.006}, 7}, {0, 0, {-0.001, 0.001}, 11}};
+    for (const auto& r : rows) {
+        const AxisRange got = FittedValueRange(r.lo, r.hi);
+        EXPECT_NEAR(got.min, r.range.min, 1e-9 * std::max(1.0, std::abs(r.range.min)))
+            << r.lo << ".." << r.hi;
+        EXPECT_NEAR(got.max, r.range.max, 1e-9 * std::max(1.0, std::abs(r.range.max)))
+            << r.lo << ".." << r.hi;
+        EXPECT_EQ(TickCount(got, true), r.ticks) << r.lo << ".." << r.hi;
+        EXPECT_EQ(TickCount(got, false), 5) << r.lo << ".." << r.hi;
+    }
+    EXPECT_EQ(FittedIndexRange(0), (AxisRange{0, 10}));
+    EXPECT_EQ(FittedIndexRange(101), (AxisRange{0, 100}));
+    EXPECT_EQ(FittedIndexRange(102), (AxisRange{0, 150}));
 }
 
 TEST(ChartMath, ButtonNamesChooseTheirActions)

@@ -1,5 +1,6 @@
 // The chart services on widgets: points and gaps, the tool bar, saving, printing, drawing a day,
 // and the verification chart window.
+#include "measure/charttoolbar.h"
 #include "measure/chartview.h"
 #include "measure/graphchk.h"
 #include "platform/messageservice.h"
@@ -8,8 +9,11 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,6 +131,27 @@ TEST_F(Chart, ToolBarStepsClearAndDefaultScale)
     EXPECT_FALSE(chart.Automatic(ChartAxis::Left)); // clearing keeps the scale
 }
 
+// The value axes print their ticks with the decimals of the tick step, never in exponent form.
+TEST_F(Chart, ValueAxisLabelsFollowTheTickStep)
+{
+    auto* left = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(chart.chart()->axes(Qt::Vertical).size(), 2);
+    auto* right = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(1));
+    ASSERT_NE(right, nullptr);
+    chart.AddPoint(0, 100.021f, QStringLiteral("0:00"));
+    chart.AddPoint(0, 100.029f, QStringLiteral("0:01"));
+    chart.AddPoint(1, 1.2e6f, QStringLiteral("0:00"));
+    chart.AddPoint(1, 1.6e6f, QStringLiteral("0:01"));
+    QApplication::processEvents();
+    EXPECT_NEAR(chart.Range(ChartAxis::Left).max - chart.Range(ChartAxis::Left).min, 0.01, 1e-9);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.3f"));  // 100.020 … 100.030 in steps of 0.001
+    EXPECT_EQ(right->labelFormat(), QStringLiteral("%.0f")); // 1200000 … 1600000
+    chart.SetRange(ChartAxis::Left, {-1, 1});                // manual: five ticks 0.5 apart
+    EXPECT_EQ(left->tickCount(), 5);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.1f"));
+}
+
 TEST_F(Chart, ADayIsDrawnWithABoundedNumberOfPoints)
 {
     chart.SetBatch(true);
@@ -182,6 +207,40 @@ TEST(GraphChk, ThreeSeriesAndTheirTickBoxes)
     w.CheckBox2->setChecked(true);
     EXPECT_TRUE(c->SeriesVisible(1));
     EXPECT_NE(w.ChkGraphTools->Button(QStringLiteral("MGClear")), nullptr);
+}
+
+// The series follow the tick boxes however a box got its state: a project sets it with the box's
+// signals blocked (then says "clicked"), or sets it with no signal at all before the window shows.
+TEST(GraphChk, SeriesFollowTheTickBoxesWhateverTheOrder)
+{
+    TFormGraphChk w;
+    TChartView* c = w.Chart();
+    {
+        const QSignalBlocker block(w.CheckBox1);
+        w.CheckBox1->setChecked(false);
+    }
+    Q_EMIT w.CheckBox1->clicked(false); // as a project's load does
+    EXPECT_FALSE(c->SeriesVisible(0));
+
+    {
+        const QSignalBlocker block(w.CheckBox3);
+        w.CheckBox3->setChecked(false);
+    }
+    EXPECT_TRUE(c->SeriesVisible(2)); // nothing told yet
+    w.show();
+    EXPECT_FALSE(c->SeriesVisible(2)); // but the window shows it hidden
+    EXPECT_TRUE(c->SeriesVisible(1));
+
+    // already on screen: the next paint of the chart draws it as its box says
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        const QSignalBlocker block(w.CheckBox3);
+        w.CheckBox3->setChecked(true);
+    }
+    c->viewport()->repaint();
+    EXPECT_TRUE(c->SeriesVisible(2));
+    w.CheckBox2->click();
+    EXPECT_FALSE(c->SeriesVisible(1));
 }
 
 // After a new point only a strip of the plot is repainted: the strip must hold every pixel that

@@ -65,6 +65,30 @@ TEST_F(Simulator, IdentificationAndRefusals)
     EXPECT_TRUE(lost.empty());
 }
 
+// Reads and writes are refused the same way: an unknown register first, then an injected device
+// error (for every access, or for the next one only).
+TEST_F(Simulator, ReadsAndWritesMeetTheSameRefusals)
+{
+    struct Row {
+        const char* request;
+        const char* ok; // the same access once nothing is injected
+    } rows[] = {{"1;37;62;", "1;37;62;"}, {"1;38;62;1;", "1;38;62;1;"}};
+    for (const Row& r : rows) {
+        vc.Model().InjectDeviceError(CursorShown, 11);
+        vc.Model().InjectDeviceErrorOnce(CursorShown, 12); // the lasting one answers first
+        EXPECT_EQ(link.Frames().Command(r.request, 0), -4) << r.request;
+        EXPECT_EQ(link.DeviceErrorCode(), 11) << r.request;
+        vc.Model().InjectDeviceError(CursorShown, 0);
+        EXPECT_EQ(link.Frames().Command(r.request, 0), -4) << r.request;
+        EXPECT_EQ(link.DeviceErrorCode(), 12) << r.request;
+        EXPECT_EQ(link.Frames().Command(r.ok, 0), 0) << r.request; // once only
+    }
+    vc.Model().InjectDeviceError(999, 11); // an unknown register stays unknown
+    EXPECT_EQ(link.Frames().Command("1;38;999;1;", 0), -4);
+    EXPECT_EQ(link.DeviceErrorCode(), 3);
+    EXPECT_TRUE(lost.empty());
+}
+
 TEST_F(Simulator, MeasuresThePt100InTheBath)
 {
     ASSERT_EQ(link.WriteRegisterInt(MeasMode, MeasResistanceOhm), 0);

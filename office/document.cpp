@@ -1,37 +1,19 @@
+// The office documents: spreadsheets opened, created, edited and stored through the session's
+// office.
 #include "office/office.h"
+#include "office/sessionstate.h"
 
-#include "platform/library.h"
-#include "platform/process.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <QStandardPaths>
-#include <QThread>
 #include <QUrl>
 
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/BridgeFactory.hpp>
-#include <com/sun/star/bridge/XBridge.hpp>
-#include <com/sun/star/bridge/XBridgeFactory2.hpp>
-#include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
-#include <com/sun/star/connection/XConnection.hpp>
-#include <com/sun/star/connection/XConnector.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -51,63 +33,14 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <rtl/ustring.hxx>
 
-#include <condition_variable>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcOffice, "lorik.office")
-
-using namespace com::sun::star;
-using rtl::OUString;
-using uno::Any;
-using uno::Reference;
-using uno::Sequence;
-using uno::UNO_QUERY;
-using uno::UNO_QUERY_THROW;
+#include <algorithm>
 
 namespace office {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Set when the shared session has been destroyed (the exit, or the unload of the module that holds
-// it): clean-up handlers that run later find nothing to do.
-bool g_sessionGone = false;
-
-OUString ToOU(const QString& s)
-{
-    return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
-}
-QString FromOU(const OUString& s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
-}
-
-beans::PropertyValue Prop(const char* name, const Any& value)
-{
-    beans::PropertyValue p;
-    p.Name = OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
-Sequence<beans::PropertyValue> Props(std::initializer_list<beans::PropertyValue> list)
-{
-    Sequence<beans::PropertyValue> s(sal_Int32(list.size()));
-    sal_Int32 i = 0;
-    for (const auto& p : list)
-        s.getArray()[i++] = p;
-    return s;
-}
 
 QString FileUrl(const QString& path)
 {
@@ -121,50 +54,6 @@ const char* FilterFor(const QString& path)
     if (ext == QStringLiteral("xlsx")) return "Calc MS Excel 2007 XML";
     if (ext == QStringLiteral("fods")) return "OpenDocument Spreadsheet Flat XML";
     return "MS Excel 97";
-}
-
-// The folder that holds this module's office profiles.
-QString ProfileRoot()
-{
-    const QString own = qEnvironmentVariable("LORIK_OFFICE_PROFILE");
-    if (!own.isEmpty()) return own;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/lorikws/office-profile");
-}
-
-// Profiles are "<module>-<pid>": two programs (or two runs of one test) never share one, which
-// would make one office hand its work to the other. Profiles of processes that no longer exist
-// (killed before they could clean up) are removed.
-QString MakeProfile(const QString& module)
-{
-    const QString root = ProfileRoot();
-    const QString prefix = module + QLatin1Char('-');
-    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!name.startsWith(prefix)) continue;
-        bool ok = false;
-        const int pid = name.mid(prefix.size()).toInt(&ok);
-        if (ok && pid != getpid() && !platform::ProcessExists(pid))
-            QDir(root + QLatin1Char('/') + name).removeRecursively();
-    }
-    const QString path = root + QLatin1Char('/') + prefix + QString::number(getpid());
-    QDir().mkpath(path);
-    return path;
-}
-
-// The office reads file names in the character set of its locale: under "C" or "POSIX" the
-// protocols' Cyrillic names cannot be opened. Such a locale gets UTF-8 characters for the office.
-std::vector<std::string> Utf8Locale()
-{
-    const auto utf8 = [](const QString& v) {
-        return v.contains(QStringLiteral("utf-8"), Qt::CaseInsensitive) ||
-               v.contains(QStringLiteral("utf8"), Qt::CaseInsensitive);
-    };
-    const QString all = qEnvironmentVariable("LC_ALL");
-    if (!all.isEmpty())
-        return utf8(all) ? std::vector<std::string>() : std::vector<std::string>{"LC_ALL=C.UTF-8"};
-    QString ctype = qEnvironmentVariable("LC_CTYPE");
-    if (ctype.isEmpty()) ctype = qEnvironmentVariable("LANG");
-    return utf8(ctype) ? std::vector<std::string>() : std::vector<std::string>{"LC_CTYPE=C.UTF-8"};
 }
 
 // Escapes a text for the office's regular expressions (ICU): every character that is not a letter
@@ -187,436 +76,6 @@ QString Replaced(QString text, const std::vector<std::pair<QString, QString>>& p
 }
 
 } // namespace
-
-struct Session::Impl {
-    QString module;
-    QString profile;
-    QString pipe;
-    int lastStartMs = 0;
-    TimeLimits limits;
-    Reference<uno::XComponentContext> local;
-    Reference<bridge::XBridge> bridge;
-    Reference<uno::XComponentContext> remote;
-    Reference<frame::XDesktop2> desktop;
-    Reference<connection::XConnector> connector;
-    Reference<bridge::XBridgeFactory2> factory;
-    bool exitHandler = false;
-    bool restarted = false;   // the office restarted itself once on its fresh profile
-    bool calcWarmed = false;  // a first spreadsheet was opened and closed by WarmUp()
-    bool warmFailed = false;  // WarmUp() gave up: Start() alone may try again
-
-    // The watchdog. Everything below is guarded by `mutex`; `pid` too, since the watchdog reads it.
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::thread watchdog;
-    bool quit = false;
-    Clock::time_point deadline = Clock::time_point::max();
-    int expiries = 0;
-    int pid = -1;
-
-    int Pid()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return pid;
-    }
-    void SetPid(int p)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pid = p;
-    }
-
-    void RunWatchdog()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!quit) {
-            if (deadline == Clock::time_point::max()) {
-                wake.wait(lock);
-                continue;
-            }
-            if (wake.wait_until(lock, deadline) == std::cv_status::timeout && Clock::now() >= deadline) {
-                ++expiries;
-                deadline = Clock::time_point::max();
-                qCWarning(lcOffice) << "the office did not answer in time; ending it (pid" << pid << ")";
-                if (pid > 0) platform::KillProcessGroup(pid);
-            }
-        }
-    }
-    void EnsureWatchdog()
-    {
-        if (watchdog.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = false;
-        }
-        watchdog = std::thread([this] { RunWatchdog(); });
-    }
-    void StopWatchdog()
-    {
-        if (!watchdog.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-        watchdog.join();
-    }
-
-    // Whether our office process still runs (reaps it when it ended).
-    bool ProcessRuns()
-    {
-        const int p = Pid();
-        if (p <= 0) return false;
-        int code = 0;
-        if (platform::PollChild(p, &code) == 0) return true;
-        SetPid(-1);
-        return false;
-    }
-
-    // One round trip to the desktop: false when the office is gone (or was ended by the watchdog).
-    bool Answers()
-    {
-        if (!desktop.is() || !ProcessRuns()) return false;
-        try {
-            desktop->getCurrentComponent();
-            return true;
-        } catch (const uno::Exception&) {
-            return false;
-        }
-    }
-
-    // Lets go of the office's objects and disposes the bridge (which joins its threads).
-    void CloseBridge()
-    {
-        desktop.clear();
-        remote.clear();
-        if (bridge.is()) {
-            try {
-                Reference<lang::XComponent>(bridge, UNO_QUERY_THROW)->dispose();
-            } catch (const uno::Exception&) {
-            }
-        }
-        bridge.clear();
-    }
-
-    void EndProcess(int waitMs)
-    {
-        const int p = Pid();
-        if (p > 0) {
-            if (waitMs <= 0 || !platform::WaitChild(p, waitMs)) platform::KillChildGroup(p);
-            SetPid(-1);
-        }
-    }
-
-    // The binding's own objects: a library that is unloaded would otherwise leave them behind
-    // unreachable. The next Start() bootstraps again.
-    void ReleaseBinding()
-    {
-        if (!local.is()) return;
-        try {
-            Reference<lang::XComponent>(local, UNO_QUERY_THROW)->dispose();
-        } catch (const uno::Exception&) {
-        }
-        local.clear();
-    }
-
-    void RemoveProfile()
-    {
-        if (!profile.isEmpty()) QDir(profile).removeRecursively();
-        profile.clear();
-    }
-
-    int Spawn()
-    {
-        const QString bin = QStringLiteral(LORIK_LO_HOME "/program/soffice.bin");
-        std::vector<std::string> argv = {bin.toStdString()};
-        for (const char* a :
-             {"--headless", "--invisible", "--nologo", "--nodefault", "--norestore", "--nolockcheck"})
-            argv.push_back(a);
-        argv.push_back(QString(QStringLiteral("-env:UserInstallation=") +
-                               QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded))
-                           .toStdString());
-        argv.push_back(QString(QStringLiteral("--accept=pipe,name=") + pipe +
-                               QStringLiteral(";urp;StarOffice.ComponentContext"))
-                           .toStdString());
-        const int p = platform::SpawnTiedProcess(argv, Utf8Locale());
-        SetPid(p);
-        return p;
-    }
-};
-
-Session& Session::Shared()
-{
-    // ShutdownOffice() ends the office at the close, the unload or the exit, while the binding's
-    // own objects still exist; the object itself goes with the module.
-    static Session s;
-    return s;
-}
-
-Session::Session() : m_impl(std::make_unique<Impl>())
-{
-    QString module =
-        QFileInfo(platform::ModulePathOf(reinterpret_cast<const void*>(&Session::Shared))).fileName();
-    if (module.isEmpty()) module = QStringLiteral("lorikws");
-    m_impl->module = module;
-}
-
-Session::~Session()
-{
-    Shutdown();
-    m_impl->ReleaseBinding();
-    g_sessionGone = true;
-}
-
-bool Session::Installed()
-{
-    return QFileInfo::exists(QStringLiteral(LORIK_LO_HOME "/program/soffice.bin"));
-}
-bool Session::Running() const
-{
-    return m_impl->bridge.is() && m_impl->ProcessRuns();
-}
-int Session::Pid() const
-{
-    return m_impl->Pid();
-}
-QString Session::Profile() const
-{
-    return m_impl->profile;
-}
-int Session::LastStartMs() const
-{
-    return m_impl->lastStartMs;
-}
-const TimeLimits& Session::Limits() const
-{
-    return m_impl->limits;
-}
-void Session::SetLimits(const TimeLimits& limits)
-{
-    m_impl->limits = limits;
-}
-
-void ShutdownOffice()
-{
-    if (g_sessionGone) return; // the exit or the unload is past the session already
-    Session& s = Session::Shared();
-    s.Shutdown();
-    s.impl()->ReleaseBinding();
-}
-
-namespace {
-
-// Connecting: 1 connected, 0 not listening yet, a StartResult (< 0) when it cannot be.
-enum { Connected = 1, NotYet = 0 };
-
-} // namespace
-
-// Starts a fresh office process (the last one, if any, ended): profile, pipe, binding, spawn.
-static int Launch(Session::Impl& d)
-{
-    d.CloseBridge();
-    d.EndProcess(0);
-    d.RemoveProfile();
-    d.calcWarmed = false;
-    d.restarted = false;
-    if (!Session::Installed()) {
-        qCWarning(lcOffice) << "LibreOffice is not installed";
-        return NoServer;
-    }
-    // Both settings are needed for the binding to find the office API types (see the build notes).
-    setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" LORIK_LO_HOME "/program/fundamentalrc", 0);
-    d.profile = MakeProfile(d.module);
-    d.pipe = QStringLiteral("lorikws%1x%2").arg(getpid()).arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
-    try {
-        if (!d.local.is()) d.local = cppu::defaultBootstrap_InitialComponentContext();
-        if (!d.exitHandler) { // after the binding came up, so it runs before the binding's own clean-up
-            d.exitHandler = true;
-            std::atexit([] { ShutdownOffice(); });
-        }
-        d.connector = connection::Connector::create(d.local);
-        d.factory = bridge::BridgeFactory::create(d.local);
-    } catch (const uno::Exception& e) {
-        qCWarning(lcOffice) << "UNO bootstrap failed:" << FromOU(e.Message);
-        return NoServer;
-    }
-    if (d.Spawn() < 0) return NoServer;
-    return StartOk;
-}
-
-// One attempt to reach the launched office; Connected, NotYet, or a StartResult.
-static int TryConnect(Session::Impl& d, const TimeLimit& limit)
-{
-    if (!d.connector.is() || !d.factory.is()) return NoServer;
-    Reference<connection::XConnection> connection;
-    try {
-        connection = d.connector->connect(ToOU(QStringLiteral("pipe,name=%1").arg(d.pipe)));
-    } catch (const connection::NoConnectException&) {
-    } catch (const uno::Exception& e) {
-        qCWarning(lcOffice) << "cannot reach the office:" << FromOU(e.Message);
-        return NoServer;
-    }
-    if (!connection.is()) {
-        int code = 0;
-        const int p = d.Pid();
-        if (p > 0 && platform::PollChild(p, &code) == 1) {
-            d.SetPid(-1);
-            if (code == 81 && !d.restarted) { // a fresh profile: the office restarts itself once
-                d.restarted = true;
-                if (d.Spawn() < 0) return NoServer;
-            } else {
-                qCWarning(lcOffice) << "the office ended with" << code;
-                return NoServer;
-            }
-        } else if (p <= 0) {
-            return NoServer;
-        }
-        return NotYet;
-    }
-    try {
-        d.bridge = d.factory->createBridge(OUString(), OUString("urp"), connection, nullptr);
-        d.remote.set(d.bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY);
-    } catch (const uno::Exception& e) {
-        qCWarning(lcOffice) << "no bridge to the office:" << FromOU(e.Message);
-        return NoServer;
-    }
-    if (!d.remote.is()) return limit.Expired() ? NoServer : NoApplication;
-    try {
-        d.desktop = frame::Desktop::create(d.remote);
-    } catch (const uno::Exception&) {
-        return limit.Expired() ? NoServer : NoDesktop;
-    }
-    if (!d.desktop.is()) return NoDesktop;
-    if (limit.Expired()) return NoServer;
-    return Connected;
-}
-
-int Session::Start()
-{
-    Impl& d = *m_impl;
-    d.lastStartMs = 0;
-    d.warmFailed = false;
-    TimeLimit limit(*this, d.limits.connectMs);
-    if (d.Answers()) return StartOk;
-    auto fail = [&](int code) {
-        d.CloseBridge();
-        d.EndProcess(0);
-        d.RemoveProfile();
-        return code;
-    };
-    if (limit.Expired()) return fail(NoServer); // it hung: the watchdog has ended it
-    QElapsedTimer clock;
-    clock.start();
-    // an office that WarmUp() launched and that has not been reached yet is taken over as it is
-    const bool launched = !d.bridge.is() && !d.pipe.isEmpty() && d.Pid() > 0;
-    if (!launched) {
-        const int r = Launch(d);
-        if (r != StartOk) return fail(r);
-    }
-    for (;;) {
-        if (limit.Expired() || clock.elapsed() > d.limits.connectMs) return fail(NoServer);
-        const int r = TryConnect(d, limit);
-        if (r == Connected) break;
-        if (r != NotYet) return fail(r);
-        QThread::msleep(20);
-    }
-    d.lastStartMs = int(clock.elapsed());
-    return StartOk;
-}
-
-int Session::WarmUp()
-{
-    Impl& d = *m_impl;
-    if (d.warmFailed) return -1;
-    auto fail = [&] {
-        d.warmFailed = true;
-        d.CloseBridge();
-        d.EndProcess(0);
-        d.RemoveProfile();
-        return -1;
-    };
-    if (d.bridge.is()) {
-        if (!d.ProcessRuns()) return fail();
-        if (d.calcWarmed) return 1;
-        // a first spreadsheet stored as .xls, then read back and written as PDF: the filters a
-        // protocol needs are loaded (a step per call, each a fraction of a second)
-        TimeLimit limit(*this, d.limits.connectMs);
-        const QString xls = d.profile + QStringLiteral("/warm.xls");
-        Document doc(*this);
-        bool ok = false;
-        if (!QFileInfo::exists(xls)) {
-            ok = doc.Create() && doc.StoreAs(xls);
-        } else {
-            ok = doc.Open(xls) && doc.ExportPdf(d.profile + QStringLiteral("/warm.pdf"));
-            d.calcWarmed = ok;
-        }
-        doc.Close();
-        if (!ok || limit.Expired()) return fail();
-        return d.calcWarmed ? 1 : 0;
-    }
-    // (an office that ended is not reaped here: it may be the restart on a fresh profile, which
-    // TryConnect() follows)
-    if (d.pipe.isEmpty() || d.Pid() <= 0) {
-        if (!Installed()) return -1;
-        if (Launch(d) != StartOk) return fail();
-        return 0;
-    }
-    TimeLimit limit(*this, d.limits.connectMs);
-    const int r = TryConnect(d, limit);
-    if (r == NotYet) return 0;
-    if (r != Connected) return fail();
-    return 0; // connected; the next call opens the first spreadsheet
-}
-
-void Session::Shutdown()
-{
-    Impl& d = *m_impl;
-    const bool asked = d.desktop.is() && d.ProcessRuns();
-    if (asked) {
-        TimeLimit limit(*this, d.limits.shutdownMs);
-        try {
-            d.desktop->terminate();
-        } catch (const uno::Exception&) { // the bridge dies during the call
-        }
-    }
-    d.CloseBridge();
-    // an office never reached (still coming up) was not asked to end: nothing to wait for
-    d.EndProcess(asked ? d.limits.shutdownMs : 0);
-    d.StopWatchdog();
-    d.RemoveProfile();
-    d.pipe.clear();
-    d.calcWarmed = false;
-    d.warmFailed = false;
-}
-
-TimeLimit::TimeLimit(Session& session, int ms) : m_session(session)
-{
-    Session::Impl& d = *session.impl();
-    d.EnsureWatchdog();
-    {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        m_saved = d.deadline;
-        m_expiries = d.expiries;
-        d.deadline = std::min(d.deadline, Clock::now() + std::chrono::milliseconds(std::max(ms, 0)));
-    }
-    d.wake.notify_all();
-}
-
-TimeLimit::~TimeLimit()
-{
-    Session::Impl& d = *m_session.impl();
-    {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.deadline = m_saved;
-    }
-    d.wake.notify_all();
-}
-
-bool TimeLimit::Expired() const
-{
-    Session::Impl& d = *m_session.impl();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.expiries != m_expiries;
-}
 
 struct Document::Impl {
     Session& session;
@@ -915,9 +374,9 @@ int Document::ReplaceInPageTexts(const std::vector<std::pair<QString, QString>>&
     for (const OUString& name : names) {
         Reference<beans::XPropertySet> style(pageStyles->getByName(name), UNO_QUERY);
         if (!style.is()) continue;
-        for (const char* property : {"RightPageHeaderContent", "LeftPageHeaderContent", "FirstPageHeaderContent",
-                                     "RightPageFooterContent", "LeftPageFooterContent",
-                                     "FirstPageFooterContent"}) {
+        for (const char* property :
+             {"RightPageHeaderContent", "LeftPageHeaderContent", "FirstPageHeaderContent",
+              "RightPageFooterContent", "LeftPageFooterContent", "FirstPageFooterContent"}) {
             const OUString prop = OUString::createFromAscii(property);
             if (!style->getPropertySetInfo()->hasPropertyByName(prop)) continue;
             Reference<sheet::XHeaderFooterContent> content;
@@ -951,11 +410,13 @@ bool Document::FitRowHeights(int sheet)
         s->getCellRangeByPosition(0, 0, std::max<int>(a.EndColumn, 0), std::max<int>(a.EndRow, 0)),
         UNO_QUERY_THROW);
     Reference<table::XTableRows> rows = range->getRows();
-    Reference<beans::XPropertySet>(rows, UNO_QUERY_THROW)->setPropertyValue(OUString("OptimalHeight"), Any(true));
+    Reference<beans::XPropertySet>(rows, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("OptimalHeight"), Any(true));
     // the office does not count the lines of a text that is not wrapped: a row holding one of
     // several lines gets room for each (a line of the sheet's default row)
     constexpr sal_Int32 kLine = 452; // 1/100 mm
-    const Sequence<Sequence<Any>> data = Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+    const Sequence<Sequence<Any>> data =
+        Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
     for (int r = 0; r <= a.EndRow && r < data.getLength(); ++r) {
         int lines = 1;
         for (const Any& v : data[r]) {
