@@ -2,12 +2,12 @@
 // virtual calibrator, the list, the chart, the statistics, the journal and the offscreen repaint)
 // after 1, 10 000 and 86 400 readings, the bookkeeping of one reading alone at the same sizes, and
 // the memory the day's readings add.
-#include "link/pagehost.h"
-#include "measure/chartview.h"
-#include "measure/emulateframe.h"
-#include "measure/mesureframe.h"
+#include "link/ui/pagehost.h"
+#include "measure/ui/chartview.h"
+#include "measure/ui/emulateframe.h"
+#include "measure/ui/mesureframe.h"
 #include "measure/reportmodel.h"
-#include "measure/stepsframe.h"
+#include "measure/ui/stepsframe.h"
 #include "platform/delay.h"
 #include "platform/messageservice.h"
 #include "simulator/virtualcalibrator.h"

@@ -1,7 +1,7 @@
 // The results list's crash journal at its full 200 rows (text, parse, and the whole atomic rewrite
 // that follows every change of the list), and the start-up detection of the office suites: loading
 // the protocol maker module and asking it (no office is started).
-#include "reports/protocolmodule.h"
+#include "verification/protocolmodule.h"
 #include "verification/resultjournal.h"
 
 #include <QElapsedTimer>

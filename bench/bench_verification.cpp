@@ -4,16 +4,16 @@
 // an empty and a full results list (the tick does not depend on the rows).
 #include "tests/support/widgets.h"
 #include "link/registers.h"
-#include "measure/graphchk.h"
-#include "measure/stepsframe.h"
+#include "measure/ui/graphchk.h"
+#include "measure/ui/stepsframe.h"
 #include "platform/delay.h"
-#include "sensors/ioutframe.h"
-#include "sensors/sensorframe.h"
+#include "sensors/ui/ioutframe.h"
+#include "sensors/ui/sensorframe.h"
 #include "sensors/uncertainty.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/fake_host.h"
-#include "verification/chkframe.h"
-#include "verification/reportparam.h"
+#include "verification/ui/chkframe.h"
+#include "verification/ui/reportparam.h"
 #include "verification/run.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "device/archivemodel.h"
 
 #include "platform/cp1251.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 #include <limits>

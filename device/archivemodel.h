@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device/archive.h"
-#include "reports/protocoldata.h"
+#include "verification/protocoldata.h"
 #include "verification/results.h"
 
 #include <QAbstractTableModel>

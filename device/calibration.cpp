@@ -2,7 +2,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/ini.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,54 +3,20 @@
 // tick them without waiting and the panel only wires buttons, labels and the progress bar.
 #pragma once
 
+#include "base/timer.h"
 #include "hart/hart.h"
 #include "link/interface.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 
 namespace hart {
 
-/// What the search and the read cycle need of a timer.
-class ITimer {
-public:
-    virtual ~ITimer() = default;
-    virtual void Start(int intervalMs) = 0;
-    virtual void Stop() = 0;
-    virtual bool IsActive() const = 0;
-};
-
-/// ITimer over a QTimer (a named child of the panel, so it keeps its design name).
-class QtTimer : public ITimer {
-public:
-    explicit QtTimer(QTimer* timer) : m_timer(timer) {}
-    void Start(int intervalMs) override { m_timer->start(intervalMs); }
-    void Stop() override { m_timer->stop(); }
-    bool IsActive() const override { return m_timer->isActive(); }
-
-private:
-    QTimer* m_timer;
-};
-
-/// A timer that only records its state (tests and the command-line tool tick by hand).
-class ManualTimer : public ITimer {
-public:
-    void Start(int intervalMs) override
-    {
-        m_interval = intervalMs;
-        m_active = true;
-    }
-    void Stop() override { m_active = false; }
-    bool IsActive() const override { return m_active; }
-    int Interval() const { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
+using base::ITimer;
+using base::ManualTimer;
+using base::QtTimer;
 
 inline constexpr int kSearchIntervalMs = 2000;
 inline constexpr int kPvIntervalMs = 500;

@@ -8,7 +8,7 @@
 #include "platform/cp1251.h"
 #include "platform/messages.h"
 #include "platform/serialport.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 #include "sensors/polynoms.h"
 
 #include <QCoreApplication>
@@ -251,7 +251,7 @@ int Hart(devlink::TInterface& link, QString port, int address, QStringList args)
     hart::THart h;
     h.Configure(5, 3);
     hart::DeviceRecord device;
-    hart::ManualTimer timer;
+    base::ManualTimer timer;
     if (sub == QStringLiteral("find") && args.isEmpty()) {
         hart::HartSearch search(link, h, device, timer);
         bool found = false, range = false;

@@ -3,7 +3,7 @@
 #include "link/frame.h"
 #include "link/interface.h"
 #include "link/registers.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 #include "sensors/sensorchannel.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "measure/stepprogram.h"
 
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // by a countdown of whole seconds, with the host told each new value and each second left.
 #pragma once
 
-#include "hart/search.h"
+#include "base/timer.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +24,7 @@ QStringList ProgrammedSteps(const QStringList& values);
 
 class StepProgram {
 public:
-    explicit StepProgram(hart::ITimer& timer) : m_timer(timer) {}
+    explicit StepProgram(base::ITimer& timer) : m_timer(timer) {}
 
     /// Takes the steps, sends the first (an empty list sends nothing) and, with `countdown`, arms
     /// the countdown of `interval` seconds.
@@ -57,7 +57,7 @@ public:
 private:
     void Send();
 
-    hart::ITimer& m_timer;
+    base::ITimer& m_timer;
     QStringList m_steps;
     int m_current = 0;
     int m_interval = 5;

@@ -1,6 +1,6 @@
 #include "measure/valuespinner.h"
 
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 namespace measure {
 

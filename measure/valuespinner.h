@@ -2,7 +2,7 @@
 // (at once, again after 400 ms, then every 200 ms), each change reported to the host.
 #pragma once
 
-#include "hart/search.h"
+#include "base/timer.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ float SpinnerStep(int tag);
 
 class ValueSpinner {
 public:
-    explicit ValueSpinner(hart::ITimer& timer) : m_timer(timer) {}
+    explicit ValueSpinner(base::ITimer& timer) : m_timer(timer) {}
 
     /// Clamps to [minimum, maximum], stores, then calls onChanged with the stored value.
     void SetValue(float value);
@@ -53,7 +53,7 @@ public:
     std::function<void(float)> onChanged;
 
 private:
-    hart::ITimer& m_timer;
+    base::ITimer& m_timer;
     float m_value = 0.0f;
     int m_decimals = 3;
     float m_step = 0.0f;

@@ -1,11 +1,11 @@
 // libprotocolmaker.so: the protocol maker with the office binding, behind the plain C entry points
-// of reports/protocolmakerabi.h.
+// of verification/protocolmakerabi.h.
 #include "office/desktop.h"
 #include "office/office.h"
 #include "platform/messageservice.h"
 #include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
-#include "reports/protocolmakerabi.h"
+#include "verification/protocolmakerabi.h"
 
 #include <QLoggingCategory>
 

@@ -2,7 +2,7 @@
 // template, through the ReplaceJob and LibreOffice Calc.
 #pragma once
 
-#include "reports/protocoldata.h"
+#include "verification/protocoldata.h"
 #include "reports/replacejob.h"
 #include "verification/results.h"
 

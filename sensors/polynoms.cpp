@@ -1,6 +1,6 @@
 #include "sensors/polynoms.h"
 
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 namespace sensors {
 

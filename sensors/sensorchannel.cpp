@@ -3,7 +3,7 @@
 #include "link/interface.h"
 #include "link/registers.h"
 #include "platform/delay.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <cmath>
 

@@ -105,7 +105,7 @@ private:
     hart::THart m_hart;
     hart::DeviceRecord m_device;
     QTimer m_pvTimer;
-    hart::QtTimer m_pvTimerSeam{&m_pvTimer};
+    base::QtTimer m_pvTimerSeam{&m_pvTimer};
     std::unique_ptr<hart::HartPvReader> m_pv;
 };
 

@@ -1,7 +1,7 @@
 #include "sensors/sensorsetup.h"
 
 #include "link/registers.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // a float.
 #pragma once
 
-#include "measure/statistics.h"
+#include "base/statistics.h"
 
 namespace sensors {
 

@@ -1,6 +1,6 @@
 #include "shell/commands.h"
 
-#include "link/deviceframe.h"
+#include "link/ui/deviceframe.h"
 #include "platform/filewrite.h"
 #include "platform/messageservice.h"
 #include "shell/mainwindow.h"

@@ -1,8 +1,8 @@
 // lorikws: the workstation program.
-#include "measure/graphchk.h"
+#include "measure/ui/graphchk.h"
 #include "platform/folderlock.h"
 #include "platform/messageservice.h"
-#include "sensors/calcframe.h"
+#include "sensors/ui/calcframe.h"
 #include "shell/aboutwindow.h"
 #include "shell/boxes.h"
 #include "shell/components.h"
@@ -10,7 +10,7 @@
 #include "shell/paths.h"
 #include "shell/termination.h"
 #include "shell/translation.h"
-#include "verification/ktframe.h"
+#include "verification/ui/ktframe.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // through the page host interface.
 #pragma once
 
-#include "link/pagehost.h"
+#include "link/ui/pagehost.h"
 #include "link/session.h"
 #include "shell/settings.h"
 

@@ -1,6 +1,6 @@
 #include "shell/project.h"
 
-#include "sensors/labelededit.h"
+#include "sensors/ui/labelededit.h"
 #include "shell/components.h"
 #include "shell/radiogroup.h"
 

@@ -1,7 +1,7 @@
 #include "shell/translation.h"
 
-#include "measure/chartview.h"
-#include "sensors/labelededit.h"
+#include "measure/ui/chartview.h"
+#include "sensors/ui/labelededit.h"
 #include "shell/components.h"
 #include "shell/radiogroup.h"
 

@@ -3,7 +3,7 @@
 #include "platform/cnumber.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <QFileInfo>
 

@@ -9,7 +9,7 @@
 // of the file stay as they are.
 #pragma once
 
-#include "measure/statistics.h"
+#include "base/statistics.h"
 #include "sensors/uncertainty.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/library.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 
 #include <cmath>
 #include <limits>

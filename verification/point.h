@@ -3,7 +3,7 @@
 // unit of the sensor under test. The verdict itself is verdict.h's one rule.
 #pragma once
 
-#include "measure/statistics.h"
+#include "base/statistics.h"
 #include "verification/verdict.h"
 
 namespace verification {

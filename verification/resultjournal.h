@@ -15,7 +15,7 @@
 // Texts are quoted as CSV does when they hold ',', '"' or a line break.
 #pragma once
 
-#include "reports/protocoldata.h"
+#include "verification/protocoldata.h"
 #include "verification/results.h"
 
 #include <QByteArray>

@@ -15,8 +15,8 @@
 //    changes it, never the display of it.
 #pragma once
 
-#include "measure/statistics.h"
-#include "reports/protocoldata.h"
+#include "base/statistics.h"
+#include "verification/protocoldata.h"
 #include "sensors/sensorsetup.h"
 #include "verification/point.h"
 #include "verification/results.h"

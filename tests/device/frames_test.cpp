@@ -1,13 +1,13 @@
 // The configuration, calibration and archive pages against the virtual calibrator, through a fake
 // page host.
-#include "device/archiveframe.h"
-#include "device/gradframe.h"
-#include "device/settingsframe.h"
+#include "device/ui/archiveframe.h"
+#include "device/ui/gradframe.h"
+#include "device/ui/settingsframe.h"
 #include "platform/cp1251.h"
 #include "platform/delay.h"
 #include "platform/messageservice.h"
 #include "sensors/polynoms.h"
-#include "reports/protocoldata.h"
+#include "verification/protocoldata.h"
 #include "simulator/archive.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/fake_host.h"

@@ -3,14 +3,14 @@
 // project and language files into real windows.
 #pragma once
 
-#include "measure/graphchk.h"
+#include "measure/ui/graphchk.h"
 #include "platform/messageservice.h"
-#include "sensors/calcframe.h"
+#include "sensors/ui/calcframe.h"
 #include "shell/aboutwindow.h"
 #include "shell/components.h"
 #include "shell/mainwindow.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "verification/ktframe.h"
+#include "verification/ui/ktframe.h"
 
 #include <QApplication>
 

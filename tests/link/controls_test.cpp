@@ -1,5 +1,5 @@
 // Register bindings to the program's kinds of screen controls.
-#include "link/controls.h"
+#include "link/ui/controls.h"
 #include "tests/support/scripted_peer.h"
 
 #include <QCheckBox>

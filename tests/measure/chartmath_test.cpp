@@ -2,7 +2,7 @@
 #include "measure/chartmath.h"
 #include "measure/reportmodel.h"
 #include "measure/seriesdata.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 #include "tests/support/scoped_env.h"
 
 #include <QLocale>

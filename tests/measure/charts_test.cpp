@@ -1,8 +1,8 @@
 // The chart services on widgets: points and gaps, the tool bar, saving, printing, drawing a day,
 // and the verification chart window.
-#include "measure/charttoolbar.h"
-#include "measure/chartview.h"
-#include "measure/graphchk.h"
+#include "measure/ui/charttoolbar.h"
+#include "measure/ui/chartview.h"
+#include "measure/ui/graphchk.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>

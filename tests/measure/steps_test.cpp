@@ -1,8 +1,8 @@
 // The value spinner and the step programme: their logic under a manual timer, and the frames that
 // the Emulation and verification pages embed.
 #include "measure/stepprogram.h"
-#include "measure/stepsframe.h"
-#include "measure/valuecontrolframe.h"
+#include "measure/ui/stepsframe.h"
+#include "measure/ui/valuecontrolframe.h"
 #include "measure/valuespinner.h"
 #include "platform/delay.h"
 
@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Spinner {
-    hart::ManualTimer timer;
+    base::ManualTimer timer;
     ValueSpinner s{timer};
     std::vector<float> told;
     Spinner(float min, float max, float value)
@@ -146,7 +146,7 @@ TEST(StepProgram, BuildsRampsAndProgrammes)
 
 TEST(StepProgram, CountdownAdvancesAndNextByHandRestartsIt)
 {
-    hart::ManualTimer timer;
+    base::ManualTimer timer;
     StepProgram p(timer);
     QStringList sent;
     std::vector<int> left;
@@ -180,7 +180,7 @@ TEST(StepProgram, CountdownAdvancesAndNextByHandRestartsIt)
 
 TEST(StepProgram, EmptyListSendsNothingAndHasNoValue)
 {
-    hart::ManualTimer timer;
+    base::ManualTimer timer;
     StepProgram p(timer);
     int sent = 0;
     p.onValue = [&](const QString&, float) { ++sent; };

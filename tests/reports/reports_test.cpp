@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
-#include "reports/protocolmodule.h"
+#include "verification/protocolmodule.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/small_disk.h"
 

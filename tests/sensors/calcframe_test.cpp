@@ -1,9 +1,9 @@
 // The TC/TP calculator with the real characteristic library, offscreen.
 #include "tests/support/widgets.h"
 #include "polynoms/characteristics.h"
-#include "sensors/calcframe.h"
-#include "sensors/numbers.h"
-#include "sensors/sensorframe.h"
+#include "sensors/ui/calcframe.h"
+#include "base/numbers.h"
+#include "sensors/ui/sensorframe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Numeric fields and required-field checks on real widgets (offscreen).
 #include "platform/delay.h"
 #include "platform/messageservice.h"
-#include "sensors/fieldchecks.h"
+#include "sensors/ui/fieldchecks.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Number texts and parsing, and the uncertainty budgets, under the C and a comma-decimal locale.
 #include "platform/cnumber.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 #include "sensors/uncertainty.h"
 #include "tests/support/scoped_env.h"
 

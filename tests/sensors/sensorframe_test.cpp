@@ -3,9 +3,9 @@
 #include "link/registers.h"
 #include "platform/delay.h"
 #include "polynoms/characteristics.h"
-#include "sensors/ioutframe.h"
-#include "sensors/numbers.h"
-#include "sensors/sensorframe.h"
+#include "sensors/ui/ioutframe.h"
+#include "base/numbers.h"
+#include "sensors/ui/sensorframe.h"
 #include "tests/support/sim_fixture.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "shell/paths.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/small_disk.h"
-#include "verification/ktframe.h"
+#include "verification/ui/ktframe.h"
 #include "verification/results.h"
-#include "verification/resultsframe.h"
+#include "verification/ui/resultsframe.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // screen: no input widget is squeezed below the size it needs (a page taller than the window
 // scrolls instead), whatever the sensor and step settings add to a page.
 #include "tests/support/widgets.h"
-#include "measure/stepsframe.h"
+#include "measure/ui/stepsframe.h"
 #include "platform/messageservice.h"
-#include "sensors/sensorframe.h"
+#include "sensors/ui/sensorframe.h"
 #include "tests/shell/shell_fixture.h"
 
 #include <QAbstractButton>

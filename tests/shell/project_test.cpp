@@ -2,7 +2,7 @@
 // values go, and texts whose ids do not depend on what else the window holds.
 #include "tests/support/widgets.h"
 #include "platform/ini.h"
-#include "sensors/sensorframe.h"
+#include "sensors/ui/sensorframe.h"
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/mainwindow.h"

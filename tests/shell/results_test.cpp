@@ -1,17 +1,17 @@
 // The results page in the program: the journal of an unclean end offered at the start and retired
 // by a clean close; the program without a usable protocol maker; the "amp_" fields of the window;
 // archive records handed over from the archive page, in their own unit and with their verdicts.
-#include "device/archiveframe.h"
+#include "device/ui/archiveframe.h"
 #include "platform/messageservice.h"
-#include "reports/protocoldata.h"
-#include "reports/protocolmodule.h"
+#include "verification/protocoldata.h"
+#include "verification/protocolmodule.h"
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "tests/shell/shell_fixture.h"
-#include "verification/chkframe.h"
+#include "verification/ui/chkframe.h"
 #include "verification/resultjournal.h"
-#include "verification/resultsframe.h"
-#include "verification/resultsmodel.h"
+#include "verification/ui/resultsframe.h"
+#include "verification/ui/resultsmodel.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The link state under the conditions a laboratory meets: message boxes that run the event loop,
 // timers that tick meanwhile, a calibrator that falls silent or is unplugged, a termination signal
 // while a box is open. The message service used here runs a nested event loop per box.
-#include "link/deviceframe.h"
-#include "link/findframe.h"
+#include "link/ui/deviceframe.h"
+#include "link/ui/findframe.h"
 #include "shell/mainwindow.h"
 #include "shell/termination.h"
 #include "simulator/virtualcalibrator.h"

@@ -1,6 +1,6 @@
 // The texts the program shows beyond its controls: the lists' column captions and the charts'
 // titles in the language file, and window titles exactly as the program sets them.
-#include "measure/chartview.h"
+#include "measure/ui/chartview.h"
 #include "measure/reportmodel.h"
 #include "platform/ini.h"
 #include "platform/messageservice.h"

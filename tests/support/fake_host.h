@@ -2,7 +2,7 @@
 // Connect()), and records of what a page asked of the main window.
 #pragma once
 
-#include "link/pagehost.h"
+#include "link/ui/pagehost.h"
 #include "link/session.h"
 
 #include <QMap>

@@ -1,7 +1,7 @@
 // The temperature calibrator list file and the reference thermometer types.
 #include "platform/cp1251.h"
 #include "platform/ini.h"
-#include "sensors/numbers.h"
+#include "base/numbers.h"
 #include "verification/calibratorlist.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/messageservice.h"
-#include "sensors/numbers.h"
-#include "verification/ktframe.h"
+#include "base/numbers.h"
+#include "verification/ui/ktframe.h"
 
 #include <QApplication>
 #include <QCheckBox>

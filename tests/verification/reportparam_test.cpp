@@ -2,10 +2,10 @@
 // virtual calibrator, the panels by verification type and the conditions meter.
 #include "platform/cp1251.h"
 #include "platform/messageservice.h"
-#include "sensors/labelededit.h"
+#include "sensors/ui/labelededit.h"
 #include "tests/support/sim_fixture.h"
-#include "verification/ktframe.h"
-#include "verification/reportparam.h"
+#include "verification/ui/ktframe.h"
+#include "verification/ui/reportparam.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,11 +5,11 @@
 #include "platform/cp1251.h"
 #include "platform/messageservice.h"
 #include "platform/process.h"
-#include "reports/protocolmodule.h"
-#include "sensors/labelededit.h"
+#include "verification/protocolmodule.h"
+#include "sensors/ui/labelededit.h"
 #include "tests/support/fake_host.h"
-#include "verification/resultsframe.h"
-#include "verification/resultsmodel.h"
+#include "verification/ui/resultsframe.h"
+#include "verification/ui/resultsmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,0 +1,164 @@
+#include "verification/ui/resultsmodel.h"
+
+#include "base/numbers.h"
+#include "verification/verdict.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verification {
+
+TResultsModel::TResultsModel(const ResultList& list, const reports::ProtocolData& data, QObject* parent)
+    : QAbstractTableModel(parent), m_list(list), m_data(data)
+{
+    Refresh();
+}
+
+void TResultsModel::SetVerification(bool verification)
+{
+    if (m_verification == verification) return;
+    beginResetModel();
+    m_verification = verification;
+    endResetModel();
+}
+
+void TResultsModel::Refresh()
+{
+    beginResetModel();
+    m_count = std::clamp(m_list.count, 0, kMaxRows);
+    endResetModel();
+}
+
+int TResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int TResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+bool TResultsModel::ShowsVerdicts() const
+{
+    if (m_verification) return true;
+    for (int i = 0; i < m_count; ++i)
+        if (IsArchiveRow(m_list.rows[i])) return true;
+    return false;
+}
+
+bool TResultsModel::ListUnit(ErrorUnit* unit) const
+{
+    if (m_count <= 0) {
+        *unit = KindErrorUnit(m_data.verificationType);
+        return true;
+    }
+    *unit = RowErrorUnit(m_list.rows[0]);
+    for (int i = 1; i < m_count; ++i)
+        if (RowErrorUnit(m_list.rows[i]) != *unit) return false;
+    return true;
+}
+
+QString TResultsModel::ErrorText(const ResultRow& row, float value, int decimals) const
+{
+    QString text = sensors::FixedText(value, decimals);
+    ErrorUnit unit;
+    if (!ListUnit(&unit)) text += QLatin1Char(' ') + QString::fromUtf8(ErrorUnitText(RowErrorUnit(row)));
+    return text;
+}
+
+float TResultsModel::Tur(int row) const
+{
+    if (row < 0 || row >= m_count) return NAN;
+    const ResultRow& r = m_list.rows[row];
+    // U in the unit of the row's error (an archive record's: % of its range)
+    const int unitKind = RowErrorUnit(r) == ErrorUnit::Celsius ? 1 : 0;
+    return TestUncertaintyRatio(r.tolerance,
+                                UncertaintyInErrorUnit(unitKind, r.uncertainty, r.rangeLow, r.rangeHigh));
+}
+
+QString TResultsModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= m_count) return {};
+    const ResultRow& r = m_list.rows[row];
+    const int n = std::clamp(int(m_data.decimals), 0, 6);
+    const bool verdicts = ShowsVerdicts();
+    switch (column) {
+    case ColNumber:
+        return QString::number(row + 1);
+    case ColReference:
+        return sensors::FixedText(r.reference, n);
+    case ColMeasured:
+        return sensors::FixedText(r.measured, n);
+    case ColErrorOrU:
+        return verdicts ? ErrorText(r, r.error, n) : sensors::FixedText(r.uncertainty, n);
+    case ColTolerance: // the limit the error was compared with (the tolerance after the coefficient)
+        return verdicts ? ErrorText(r, IsArchiveRow(r) ? r.tolerance : r.limit, n) : QStringLiteral(" ");
+    case ColVerdict:
+        if (!verdicts) return QStringLiteral(" ");
+        // the first letter of the positive verdict is a Latin "c", as the program always wrote it
+        return r.pass ? QStringLiteral("cоответствует") : QStringLiteral("Не соответствует");
+    case ColTur: {
+        const float t = Tur(row);
+        return std::isfinite(t) ? sensors::FixedText(t, 1) : QStringLiteral("—");
+    }
+    default:
+        return {};
+    }
+}
+
+bool TResultsModel::Red(int row, int column) const
+{
+    if (row < 0 || row >= m_count) return false;
+    if (!m_list.rows[row].pass && ShowsVerdicts()) return true;
+    return column == ColTur && Tur(row) < kMinTestUncertaintyRatio;
+}
+
+QVariant TResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(index.row(), index.column());
+    case Qt::ForegroundRole:
+        return Red(index.row(), index.column()) ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    case Qt::TextAlignmentRole:
+        return index.column() == ColVerdict ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                            : int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    // the unit the rows share (an empty list: the page's kind's); none where they differ
+    ErrorUnit shared;
+    const QString unit =
+        ListUnit(&shared) ? QStringLiteral(", ") + QString::fromUtf8(ErrorUnitText(shared)) : QString();
+    const bool verdicts = ShowsVerdicts();
+    switch (section) {
+    case ColNumber:
+        return QStringLiteral("    №");
+    case ColReference:
+        return QStringLiteral("Эталон");
+    case ColMeasured:
+        return QStringLiteral("Измеренное");
+    case ColErrorOrU:
+        return verdicts ? QStringLiteral("Погрешность") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
+    case ColTolerance:
+        return verdicts ? QStringLiteral("Допуск") + unit : QString();
+    case ColVerdict:
+        return verdicts ? QStringLiteral("Результат") : QString();
+    case ColTur:
+        return QStringLiteral("TUR");
+    default:
+        return {};
+    }
+}
+
+} // namespace verification
