@@ -2,6 +2,7 @@
 // host: temperature points with their own class tolerances, the pressure reference's unit, the
 // typed tolerance kept, a reference or a link lost in a run, and a full results list.
 #include "tests/support/widgets.h"
+#include "base/numbers.h"
 #include "platform/cp1251.h"
 #include "link/registers.h"
 #include "measure/ui/chartview.h"
@@ -446,6 +447,9 @@ TEST_F(Loop, AThreeStepProgrammeGivesThreePointsWithinTheTransmittersError)
         EXPECT_EQ(page->Run().MeasuredWindow().count, 0);
         EXPECT_NEAR(vc.Model().State().emulValue, page->FrameSensor_SC->Channel().PhysToEl(value), 1e-3);
         Ticks(3);
+        // the signal put out, in its own unit, as the calibrator emulates it now
+        EXPECT_EQ(page->Panel_Etl_el->text(),
+                  sensors::FixedText(vc.Model().State().emulValue, 3) + QStringLiteral(" ") + emulated);
         ASSERT_TRUE(page->Btn_ToReport->isEnabled());
         page->Btn_ToReportClick();
         page->Frame_steps_SC->NextStep();

@@ -637,9 +637,14 @@ void TFrame_Chk::SecondarySensorChanged()
 
 void TFrame_Chk::ShowEmulatedSignal()
 {
+    // the signal the calibrator puts out, in its own unit (мВ for a thermocouple; the instrument's
+    // output is the current), with the cold junction as it was read last
     const sensors::SensorSetup& s = FrameSensor_SC->Setup();
-    const float signal = FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
-    Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") + s.elUnit);
+    const float signal = m_run->Running() && m_run->CurrentKind() == KindSecondary
+                             ? m_run->Point().referenceSignal
+                             : FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
+    Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") +
+                          (s.signalUnit.isEmpty() ? s.elUnit : s.signalUnit));
 }
 
 int TFrame_Chk::SpinnerChanged(float value)
@@ -777,6 +782,7 @@ void TFrame_Chk::ShowPoint()
     if (m_run->ToleranceFromClass()) SetToleranceText(sensors::FixedText(p.tolerance, std::max(n, 2)));
     lb_Err_meas->setText(sensors::FixedText(p.error, n));
     SetColour(lb_Err_meas, p.pass ? kPassColour : kFailColour);
+    if (m_run->CurrentKind() == KindSecondary) ShowEmulatedSignal();
     ShowSettling();
     RefreshAddButton();
 }
