@@ -52,16 +52,10 @@ QString SetpointLabel(float setpoint, const QString& elUnit)
 }
 
 TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QString& polynomsPath)
-    : devlink::TDeviceFrame(host, parent), m_sheetout(QString::fromLatin1(kSheetoutLibrary))
+    : TSensorPage(host, parent, polynomsPath, sensors::Role::Source)
 {
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    layout->addLayout(left, 0);
-
-    FrameSensor1 = new sensors::TFrameSensor(this, polynomsPath);
-    FrameSensor1->setObjectName(QStringLiteral("FrameSensor1"));
-    FrameSensor1->SetRole(sensors::Role::Source);
-    left->addWidget(FrameSensor1);
+    QHBoxLayout* layout = PageLayout();
+    QVBoxLayout* left = LeftColumn();
 
     GroupBox2 = new QGroupBox(this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -167,7 +161,6 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
         return Emulate(value) ? 0 : -1;
     };
     FrameSensor1->onChange = [this](sensors::TFrameSensor*) { SensorChanged(); };
-    if (host) FrameSensor1->SetLink(host->Link());
     FrameSensor1->Update(); // the spinner's range before any project
     StartEmulation->setEnabled(LinkUp());
 }
@@ -183,9 +176,8 @@ TFrameEmulate::~TFrameEmulate()
 
 void TFrameEmulate::SetLinkUp(bool up)
 {
-    devlink::TDeviceFrame::SetLinkUp(up);
+    TSensorPage::SetLinkUp(up);
     StartEmulation->setEnabled(up);
-    if (Host()) FrameSensor1->SetLink(Host()->Link());
 }
 
 void TFrameEmulate::StopWork()
@@ -195,7 +187,7 @@ void TFrameEmulate::StopWork()
 
 void TFrameEmulate::NewProject()
 {
-    FrameSensor1->ClearInputs();
+    TSensorPage::NewProject();
     Frame_steps1->Clear();
 }
 
@@ -374,9 +366,7 @@ void TFrameEmulate::Record(float emulated, float reading)
 
 void TFrameEmulate::BitToExcelClick()
 {
-    ExportList(ListView2, 3, m_sheetout, [this](const QString& folder) {
-        if (Host()) Host()->OpenThroughDesktop(folder);
-    });
+    ExportTable(ListView2, 3);
 }
 
 } // namespace measure

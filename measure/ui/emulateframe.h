@@ -8,8 +8,8 @@
 // emulation mode itself is set and ended only by the sensor description.
 #pragma once
 
-#include "link/ui/deviceframe.h"
 #include "measure/runs.h"
+#include "measure/ui/sensorpage.h"
 
 #include <QString>
 
@@ -21,10 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-
-namespace sensors {
-class TFrameSensor;
-}
 
 namespace measure {
 
@@ -44,7 +40,7 @@ QString MeasuredCell(float scaled, const QString& unit);
 /// "(value unit)" of the electrical setpoint.
 QString SetpointLabel(float setpoint, const QString& elUnit);
 
-class TFrameEmulate : public devlink::TDeviceFrame {
+class TFrameEmulate : public TSensorPage {
     Q_OBJECT
 public:
     explicit TFrameEmulate(devlink::IPageHost* host, QWidget* parent = nullptr,
@@ -70,9 +66,7 @@ public:
 
     bool Running() const { return m_emulation->Running(); }
     TReportListModel* ListModel() const { return m_model; }
-    void SetSheetoutLibrary(const QString& path) { m_sheetout = path; }
 
-    sensors::TFrameSensor* FrameSensor1;
     QGroupBox* GroupBox2;
     TFrame_steps* Frame_steps1;
     QWidget* Panel_ValueCorr;
@@ -109,7 +103,6 @@ private:
     std::unique_ptr<EmulationRun> m_emulation;
     TChartPanel* m_chart;
     bool m_starting = false;
-    QString m_sheetout;
     TReportListModel* m_model = nullptr;
 };
 

@@ -46,16 +46,10 @@ void Error(const QString& text)
 } // namespace
 
 TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QString& polynomsPath)
-    : devlink::TDeviceFrame(host, parent), m_sheetout(QString::fromLatin1(kSheetoutLibrary))
+    : TSensorPage(host, parent, polynomsPath, sensors::Role::Measuring)
 {
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    layout->addLayout(left, 0);
-
-    FrameSensor1 = new sensors::TFrameSensor(this, polynomsPath);
-    FrameSensor1->setObjectName(QStringLiteral("FrameSensor1"));
-    FrameSensor1->SetRole(sensors::Role::Measuring);
-    left->addWidget(FrameSensor1);
+    QHBoxLayout* layout = PageLayout();
+    QVBoxLayout* left = LeftColumn();
 
     auto* buttons = new QHBoxLayout;
     StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
@@ -133,7 +127,6 @@ TFrameMesure::TFrameMesure(devlink::IPageHost* host, QWidget* parent, const QStr
             m_relay1 = r1;
             m_relay2 = r2;
         });
-        FrameSensor1->SetLink(host->Link());
     }
     m_io = std::make_unique<ChannelMeasureIo>(FrameSensor1->Channel(),
                                               [this] { return Host() && Host()->IsConnected(); });
@@ -171,20 +164,14 @@ TFrameMesure::~TFrameMesure()
 
 void TFrameMesure::SetLinkUp(bool up)
 {
-    devlink::TDeviceFrame::SetLinkUp(up);
+    TSensorPage::SetLinkUp(up);
     StartMeasurement->setEnabled(up);
-    if (Host()) FrameSensor1->SetLink(Host()->Link());
     if (!up && m_running) EnterStopped(); // no command: the link is gone
 }
 
 void TFrameMesure::StopWork()
 {
     if (m_running) EnterStopped();
-}
-
-void TFrameMesure::NewProject()
-{
-    FrameSensor1->ClearInputs();
 }
 
 void TFrameMesure::EnterRunning()
@@ -344,9 +331,7 @@ void TFrameMesure::ShowStatistics()
 void TFrameMesure::BitToExcelClick()
 {
     const int columns = m_model->Rows() > 0 && !m_model->Cell(0, 2).isEmpty() ? 3 : 2;
-    ExportList(ListView3, columns, m_sheetout, [this](const QString& folder) {
-        if (Host()) Host()->OpenThroughDesktop(folder);
-    });
+    ExportTable(ListView3, columns);
 }
 
 int TFrameMesure::LoadJournal(const QString& path)

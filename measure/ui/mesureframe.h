@@ -8,9 +8,9 @@
 // the journal appends one line.
 #pragma once
 
-#include "link/ui/deviceframe.h"
 #include "measure/journal.h"
 #include "measure/runs.h"
+#include "measure/ui/sensorpage.h"
 #include "base/statistics.h"
 
 #include <QString>
@@ -24,10 +24,6 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 
-namespace sensors {
-class TFrameSensor;
-}
-
 namespace measure {
 
 class TChartPanel;
@@ -36,7 +32,7 @@ class TChartView;
 class TReportListModel;
 class TReportView;
 
-class TFrameMesure : public devlink::TDeviceFrame {
+class TFrameMesure : public TSensorPage {
     Q_OBJECT
 public:
     /// `polynomsPath`: the characteristic library of the sensor description (empty: the program's
@@ -48,8 +44,6 @@ public:
     void SetLinkUp(bool up) override;
     /// Stops a running measurement without a command to the calibrator (close, project Open/New).
     void StopWork() override;
-    /// Clears the sensor description's inputs.
-    void NewProject() override;
 
     /// "   Начать измерение".
     void StartMeasurementClick();
@@ -78,10 +72,7 @@ public:
     TReportListModel* ListModel() const { return m_model; }
     const QString& ReferenceUnit() const { return m_referenceUnit; }
     const TJournal& Journal() const { return m_journal; }
-    /// The table export library (tests point it to a stand-in).
-    void SetSheetoutLibrary(const QString& path) { m_sheetout = path; }
 
-    sensors::TFrameSensor* FrameSensor1;
     QPushButton* StartMeasurement;
     QPushButton* StopMeasurement;
     QTimer* Timer_Measure;
@@ -120,7 +111,6 @@ private:
     TJournal m_journal;
     QString m_referenceUnit;
     QString m_relay1, m_relay2;
-    QString m_sheetout;
     bool m_running = false;
     bool m_starting = false;
     bool m_inTick = false;
