@@ -3,11 +3,11 @@
 the .xls templates the program ships. Run it after changing a layout; the build converts the .fods
 files to .xls with LibreOffice.
 
-Placeholders start with "&" and are replaced by the protocol maker ("&D1_ERR_UNITS" in the headers
-of the error, tolerance and, where it is in the error's unit, uncertainty columns: the unit the
-points share, or both units when they do not, each point's value then stating its own); the row holding "&LST_F" is
+Placeholders start with "&" and are replaced by the protocol maker; the row holding "&LST_F" is
 the point table's row: it is copied once per point (with its style and its formulas) and the row
-keys are filled in. The "№" column of that row is a formula counting from the header row, so every
+keys are filled in. "&D1_ERR_UNITS" heads the error and tolerance columns (and a temperature
+sensor's uncertainty, which is in the same unit): the unit the points share, or both units when they
+do not, each point's value then stating its own. The "№" column of that row is a formula counting from the header row, so every
 copy carries its point number. The marker itself sits in a narrow last column and is emptied.
 
 Each kind of instrument has a verification template (protocol, certificate, notice of
@@ -241,8 +241,8 @@ KINDS = {
         [],
         ("style", "bold", ["Определение основной приведённой погрешности"]),
         ("style", "head", ["№", "Диапазон, &D1_UNITS", "Эталон, &ET_UNIT", "Эталонный сигнал, &D1_SIGNAL_UNITS",
-                           "Измеренный сигнал, &D1_SIGNAL_UNITS", "Измеренное, &D1_UNITS", "Погрешность, &D1_ERR_UNITS",
-                           "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
+                           "Измеренный сигнал, &D1_SIGNAL_UNITS", "Измеренное, &D1_UNITS",
+                           "Погрешность, &D1_ERR_UNITS", "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
         POINT_ROW,
     ]),
     "temperature": ("Датчик температуры", [
@@ -262,8 +262,8 @@ KINDS = {
         [],
         ("style", "bold", ["Определение основной погрешности"]),
         ("style", "head", ["№", "Диапазон, &D1_UNITS", "Задано, &ET_UNIT", "Входной сигнал, &D1_INPUT_UNITS",
-                           "Выходной сигнал, &D1_SIGNAL_UNITS", "Показание, &D1_UNITS", "Погрешность, &D1_ERR_UNITS",
-                           "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
+                           "Выходной сигнал, &D1_SIGNAL_UNITS", "Показание, &D1_UNITS",
+                           "Погрешность, &D1_ERR_UNITS", "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
         POINT_ROW,
     ]),
 }

@@ -847,7 +847,8 @@ TEST_F(Protocols, TemperatureTableHeadsItsErrorColumnsWithTheUnitOfItsPoints)
         office::Document doc;
         ASSERT_TRUE(doc.Open(kTemplates + QLatin1Char('/') + kTemperature));
         ASSERT_TRUE(doc.StoreAs(ownTemplate));
-        const std::vector<std::pair<QString, QString>> literal = {{QStringLiteral("&D1_ERR_UNITS"), QStringLiteral("°С")}};
+        const std::vector<std::pair<QString, QString>> literal = {
+            {QStringLiteral("&D1_ERR_UNITS"), QStringLiteral("°С")}};
         ASSERT_EQ(doc.ReplaceTexts(0, literal), 3);
         ASSERT_TRUE(doc.Store());
         doc.Close();
@@ -863,7 +864,8 @@ TEST_F(Protocols, TemperatureTableHeadsItsErrorColumnsWithTheUnitOfItsPoints)
     ASSERT_TRUE(doc.Open(maker.OutputPath()));
     QStringList header, cells;
     ASSERT_TRUE(table(doc, &header, &cells));
-    EXPECT_EQ(header, (QStringList{QStringLiteral("Отклонение, °С"), QStringLiteral("Допуск, °С"), u + QStringLiteral("°С")}));
+    EXPECT_EQ(header,
+              (QStringList{QStringLiteral("Отклонение, °С"), QStringLiteral("Допуск, °С"), u + QStringLiteral("°С")}));
     EXPECT_EQ(cells, (QStringList{QStringLiteral("0.00"), QStringLiteral("0.25"), QStringLiteral("0.05"),
                                   QStringLiteral("0.01 %"), QStringLiteral("0.25 %"), QStringLiteral("—")}));
 }
