@@ -7,6 +7,7 @@
 #include "verification/verdict.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,21 @@ namespace {
 QString ProtocolUnitText(verification::ErrorUnit unit)
 {
     return unit == verification::ErrorUnit::Celsius ? QStringLiteral("°С") : QStringLiteral("%");
+}
+
+// The placeholder heading the error, limit and uncertainty columns with the rows' unit.
+const QString kErrorUnitsKey = QStringLiteral("&D1_ERR_UNITS");
+
+// Whether the rows' errors share one unit; that unit into `unit` (the kind's for an empty list).
+bool SharedErrorUnit(const verification::ResultList& rows, int kind, verification::ErrorUnit* unit = nullptr)
+{
+    const int n = std::clamp(rows.count, 0, std::min(verification::kMaxRows, kMaxPoints));
+    const verification::ErrorUnit first =
+        n > 0 ? verification::RowErrorUnit(rows.rows[0]) : verification::KindErrorUnit(kind);
+    if (unit) *unit = first;
+    for (int i = 1; i < n; ++i)
+        if (verification::RowErrorUnit(rows.rows[i]) != first) return false;
+    return true;
 }
 
 } // namespace
@@ -117,7 +133,29 @@ QString TExcel_BCB::RangeText(const ProtocolData& d, const QString& lowText, con
     return DecimalText(d.device.rangeLow, n) + QStringLiteral("...") + DecimalText(hi, n);
 }
 
-void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
+QString TExcel_BCB::ErrorUnitsText(const verification::ResultList& rows, int kind)
+{
+    verification::ErrorUnit unit;
+    if (SharedErrorUnit(rows, kind, &unit)) return ProtocolUnitText(unit);
+    return ProtocolUnitText(verification::ErrorUnit::Celsius) + QStringLiteral(" / ") +
+           ProtocolUnitText(verification::ErrorUnit::Percent);
+}
+
+bool TExcel_BCB::TemplateHeadsErrorUnits(const QString& path)
+{
+    // a template is a few hundred kilobytes; a file far larger is no template to look into
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024) return false;
+    const QByteArray bytes = file.readAll();
+    // a flat spreadsheet holds the text as UTF-8; a binary one as 8-bit or UTF-16 characters
+    const QByteArray narrow = kErrorUnitsKey.toLatin1();
+    QByteArray wide;
+    for (const char c : narrow)
+        wide.append(c).append('\0');
+    return bytes.contains(narrow) || bytes.contains(wide);
+}
+
+void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool unitsInHeader)
 {
     CopyResults(m_results, m_data);
     if (!m_results.hasData) return;
@@ -139,6 +177,7 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
     for (const QString& k : keys)
         m_job.AddRowKey(k);
     const QString range = RangeText(m_data, lowText, highText);
+    const bool shared = SharedErrorUnit(m_results, m_data.verificationType);
     for (int i = 0; i < m_data.pointCount; ++i) {
         const ProtocolPoint& p = m_data.points[i];
         if (!p.used) continue;
@@ -147,12 +186,14 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
         m_job.AddRowFloat(keys[2], p.device[0].measuredSignal, dec);
         m_job.AddRowFloat(keys[3], p.device[0].measured, dec);
         const verification::ResultRow& r = m_results.rows[i];
-        // the error and its limit in the row's own unit: where it is not the one the kind's
-        // template heads the columns with (an archive record's % under a temperature sensor's
-        // "°С"), each value states its unit
+        // the error, its limit and (a temperature sensor's) U in the row's own unit; a value states
+        // its unit where the column's header does not: under "&D1_ERR_UNITS", where the rows do not
+        // share one; under a template's own unit (the kind's), where the row's differs from it
         const verification::ErrorUnit unit = verification::RowErrorUnit(r);
+        const bool statesUnit =
+            unitsInHeader ? !shared : unit != verification::KindErrorUnit(m_data.verificationType);
         const auto addError = [&](const QString& key, float value) {
-            if (unit == verification::KindErrorUnit(m_data.verificationType))
+            if (!statesUnit || !std::isfinite(value)) // a dash has no unit
                 m_job.AddRowFloat(key, value, dec);
             else
                 m_job.AddRowText(key, DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit));
@@ -163,9 +204,14 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText)
         addError(keys[5], r.kind >= 0 ? r.limit
                                       : verification::ConformityLimit(m_data.verificationType,
                                                                       p.device[0].tolerance, m_data.errorCoefficient));
-        m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
         const float u = verification::UncertaintyInErrorUnit(unit == verification::ErrorUnit::Celsius ? 1 : 0,
                                                              r.uncertainty, r.rangeLow, r.rangeHigh);
+        // a temperature sensor's table heads U with the error's unit; the others' with the unit of
+        // the readings, which U is measured in
+        if (m_data.verificationType == 1)
+            addError(keys[6], u);
+        else
+            m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
         m_job.AddRowFloat(keys[7], verification::TestUncertaintyRatio(r.tolerance, u), 1);
         m_job.AddRowText(keys[8], r.pass ? QStringLiteral("соответствует") : QStringLiteral("не соответствует"));
     }
@@ -214,6 +260,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&D%d_INV"), 1, GetText(dev.inventoryNumber));
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_DOC"), 1, QString());
     m_job.AddPairFmt(QStringLiteral("&D%d_SIGNAL_UNITS"), 1, GetText(dev.signalUnits));
+    m_job.AddPairFmt(QStringLiteral("&D%d_ERR_UNITS"), 1, ErrorUnitsText(m_results, d.verificationType));
     m_job.AddPairFmt(QStringLiteral("&D%d_INPUT_UNITS"), 1,
                      GetText(dev.inputUnits).isEmpty() ? GetText(dev.signalUnits) : GetText(dev.inputUnits));
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_COEF_LINE"), 1, CoefficientLine(d, &m_results));
@@ -242,7 +289,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&DEV_VER_%d"), 1, QStringLiteral("извещение %1 (к.%2)").arg(ser, one));
     m_job.AddPairFmt(QStringLiteral("&DEV_CCR_%d"), 1, QStringLiteral("сертификат %1 (к.%2)").arg(ser, one));
     // 9. the point rows
-    PointRows(rangeLowText, rangeHighText);
+    PointRows(rangeLowText, rangeHighText, TemplateHeadsErrorUnits(m_job.TemplatePath()));
     // 10. verification only
     if (!d.isCalibration) {
         m_job.AddPairFmt(QStringLiteral("&D%d_SH_NUM"), 1, GetText(d.protocolNumber));

@@ -49,9 +49,19 @@ public:
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
     /// Results into ProtocolData (nothing while the list has no data).
     static void CopyResults(const verification::ResultList& results, ProtocolData& d);
+    /// "&D1_ERR_UNITS": the unit the rows' errors, limits and uncertainties share as the protocols
+    /// spell it ("°С" or "%"; an empty list: the kind's), or "°С / %" when they do not share one.
+    static QString ErrorUnitsText(const verification::ResultList& rows, int kind);
+    /// Whether the template at `path` heads its error columns with "&D1_ERR_UNITS" (read from the
+    /// file: a flat or a binary spreadsheet; a zipped one is not looked into and counts as not).
+    static bool TemplateHeadsErrorUnits(const QString& path);
     /// The results into the record, then the point rows into the job ("&ET_REFF_I", "&D1_..._I"),
-    /// each error and limit in its row's unit. MakeProtocol calls it; tests read the job after it.
-    void PointRows(const QString& lowText, const QString& highText);
+    /// each error, limit and (for a temperature sensor, whose table heads U with the error's unit)
+    /// uncertainty in its row's unit. `unitsInHeader`: the template heads those columns with
+    /// "&D1_ERR_UNITS", so a cell states its unit only where the rows do not share one; otherwise
+    /// the columns are headed with the kind's unit and a cell states its unit where it differs.
+    /// MakeProtocol calls it; tests read the job after it.
+    void PointRows(const QString& lowText, const QString& highText, bool unitsInHeader = false);
 
 private:
     ProtocolData& m_data;

@@ -5,7 +5,9 @@ files to .xls with LibreOffice.
 
 Placeholders start with "&" and are replaced by the protocol maker; the row holding "&LST_F" is
 the point table's row: it is copied once per point (with its style and its formulas) and the row
-keys are filled in. The "№" column of that row is a formula counting from the header row, so every
+keys are filled in. "&D1_ERR_UNITS" heads the error and tolerance columns (and a temperature
+sensor's uncertainty, which is in the same unit): the unit the points share, or both units when they
+do not, each point's value then stating its own. The "№" column of that row is a formula counting from the header row, so every
 copy carries its point number. The marker itself sits in a narrow last column and is emptied.
 
 Each kind of instrument has a verification template (protocol, certificate, notice of
@@ -239,8 +241,8 @@ KINDS = {
         [],
         ("style", "bold", ["Определение основной приведённой погрешности"]),
         ("style", "head", ["№", "Диапазон, &D1_UNITS", "Эталон, &ET_UNIT", "Эталонный сигнал, &D1_SIGNAL_UNITS",
-                           "Измеренный сигнал, &D1_SIGNAL_UNITS", "Измеренное, &D1_UNITS", "Погрешность, %",
-                           "Допуск, %", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
+                           "Измеренный сигнал, &D1_SIGNAL_UNITS", "Измеренное, &D1_UNITS",
+                           "Погрешность, &D1_ERR_UNITS", "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
         POINT_ROW,
     ]),
     "temperature": ("Датчик температуры", [
@@ -249,8 +251,8 @@ KINDS = {
         [],
         ("style", "bold", ["Определение отклонения от номинальной статической характеристики"]),
         ("style", "head", ["№", "Диапазон, °С", "Эталон, °С", "Сигнал эталона, &D1_SIGNAL_UNITS",
-                           "Сигнал датчика, &D1_SIGNAL_UNITS", "Измеренное, °С", "Отклонение, °С", "Допуск, °С",
-                           "Неопределённость U (&VR_D1_K), °С", "TUR"]),
+                           "Сигнал датчика, &D1_SIGNAL_UNITS", "Измеренное, °С", "Отклонение, &D1_ERR_UNITS",
+                           "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_ERR_UNITS", "TUR"]),
         POINT_ROW,
     ]),
     "secondary": ("Вторичный прибор", [
@@ -260,8 +262,8 @@ KINDS = {
         [],
         ("style", "bold", ["Определение основной погрешности"]),
         ("style", "head", ["№", "Диапазон, &D1_UNITS", "Задано, &ET_UNIT", "Входной сигнал, &D1_INPUT_UNITS",
-                           "Выходной сигнал, &D1_SIGNAL_UNITS", "Показание, &D1_UNITS", "Погрешность, %",
-                           "Допуск, %", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
+                           "Выходной сигнал, &D1_SIGNAL_UNITS", "Показание, &D1_UNITS",
+                           "Погрешность, &D1_ERR_UNITS", "Допуск, &D1_ERR_UNITS", "Неопределённость U (&VR_D1_K), &D1_UNITS", "TUR"]),
         POINT_ROW,
     ]),
 }

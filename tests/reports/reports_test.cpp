@@ -277,42 +277,107 @@ TEST(ResultList, AppendRemoveClear)
 
 TEST(PointRows, EachErrorInItsRowsUnit)
 {
-    // the kind's template heads the error and limit columns with its unit ("%", or "°С" for a
-    // temperature sensor): a value in that unit is a number, any other states its own unit
+    // A template heads the error, limit and (for a temperature sensor) U columns either with
+    // "&D1_ERR_UNITS", which gets the unit the rows share, or with its own text, the kind's unit
+    // ("%", or "°С" for a temperature sensor). A value states its unit where the header does not:
+    // under the placeholder only where the rows do not share one, under the template's own text
+    // where the row's unit is not the kind's.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     verification::ResultRow archived; // a record of the calibrator's archive: % of the range
     archived.error = 0.62f;
     archived.tolerance = 0.5f;
     archived.rangeHigh = 600;
-    archived.uncertainty = std::numeric_limits<float>::quiet_NaN();
+    archived.uncertainty = nan; // the archive keeps none
+    verification::ResultRow archivedWithU = archived; // a U in the range's unit is shown in %
+    archivedWithU.uncertainty = 3;
     verification::ResultRow temperature; // a point the program judged for a temperature sensor
     temperature.kind = 1;
     temperature.error = 0.3f;
     temperature.tolerance = 0.5f;
     temperature.limit = 0.5f;
-    temperature.uncertainty = 0.125f;
+    temperature.uncertainty = 0.1f;
     temperature.rangeHigh = 600;
+    verification::ResultRow pressure; // its U is in the unit of the readings, as its header says
+    pressure.kind = 0;
+    pressure.error = 0.1f;
+    pressure.tolerance = 0.25f;
+    pressure.limit = 0.25f;
+    pressure.uncertainty = 0.5f;
+    pressure.rangeHigh = 1000;
+    const QString dash = QStringLiteral("—");
     const struct Case {
         const char* name;
         int pageKind;
+        bool unitsInHeader;
         std::vector<verification::ResultRow> rows;
-        QStringList errors, limits, turs;
+        QString header; // "&D1_ERR_UNITS"
+        QStringList errors, limits, uncertainties, turs;
     } cases[] = {
-        {"archive under a temperature sensor",
+        {"archive under a temperature sensor, the template's own °С",
          1,
-         {archived},
-         {QStringLiteral("0.62 %")},
-         {QStringLiteral("0.50 %")},
-         {QStringLiteral("—")}},
-        {"archive under a pressure sensor", 0, {archived}, {QStringLiteral("0.62")}, {QStringLiteral("0.50")},
-         {QStringLiteral("—")}},
-        {"temperature points", 0, {temperature}, {QStringLiteral("0.30")}, {QStringLiteral("0.50")},
-         {QStringLiteral("4.0")}},
-        {"archive, then temperature points",
+         false,
+         {archived, archivedWithU},
+         QStringLiteral("%"),
+         {QStringLiteral("0.62 %"), QStringLiteral("0.62 %")},
+         {QStringLiteral("0.50 %"), QStringLiteral("0.50 %")},
+         {dash, QStringLiteral("0.50 %")},
+         {dash, QStringLiteral("1.0")}},
+        {"archive under a temperature sensor, headed by the placeholder",
          1,
+         true,
+         {archived, archivedWithU},
+         QStringLiteral("%"),
+         {QStringLiteral("0.62"), QStringLiteral("0.62")},
+         {QStringLiteral("0.50"), QStringLiteral("0.50")},
+         {dash, QStringLiteral("0.50")},
+         {dash, QStringLiteral("1.0")}},
+        {"archive under a pressure sensor: U as recorded",
+         0,
+         true,
+         {archivedWithU},
+         QStringLiteral("%"),
+         {QStringLiteral("0.62")},
+         {QStringLiteral("0.50")},
+         {QStringLiteral("3.00")},
+         {QStringLiteral("1.0")}},
+        {"temperature points, either header",
+         0, // the rows' kind is the protocol's
+         false,
+         {temperature},
+         QStringLiteral("°С"),
+         {QStringLiteral("0.30")},
+         {QStringLiteral("0.50")},
+         {QStringLiteral("0.10")},
+         {QStringLiteral("5.0")}},
+        {"temperature points, placeholder", 0, true, {temperature}, QStringLiteral("°С"),
+         {QStringLiteral("0.30")}, {QStringLiteral("0.50")}, {QStringLiteral("0.10")}, {QStringLiteral("5.0")}},
+        {"pressure points: U in the readings' unit",
+         1,
+         true,
+         {pressure},
+         QStringLiteral("%"),
+         {QStringLiteral("0.10")},
+         {QStringLiteral("0.25")},
+         {QStringLiteral("0.50")},
+         {QStringLiteral("5.0")}},
+        {"archive, then temperature points, the template's own °С",
+         1,
+         false,
          {archived, temperature},
+         QStringLiteral("°С / %"),
          {QStringLiteral("0.62 %"), QStringLiteral("0.30")},
          {QStringLiteral("0.50 %"), QStringLiteral("0.50")},
-         {QStringLiteral("—"), QStringLiteral("4.0")}},
+         {dash, QStringLiteral("0.10")},
+         {dash, QStringLiteral("5.0")}},
+        {"archive, then temperature points, headed by the placeholder",
+         1,
+         true,
+         {archivedWithU, temperature},
+         QStringLiteral("°С / %"),
+         {QStringLiteral("0.62 %"), QStringLiteral("0.30 °С")},
+         {QStringLiteral("0.50 %"), QStringLiteral("0.50 °С")},
+         {QStringLiteral("0.50 %"), QStringLiteral("0.10 °С")},
+         {QStringLiteral("1.0"), QStringLiteral("5.0")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +390,8 @@ TEST(PointRows, EachErrorInItsRowsUnit)
             verification::AppendRow(results, r);
         ReplaceJob job;
         TExcel_BCB maker(data, results, job, QString());
-        maker.PointRows({}, {});
+        maker.PointRows({}, {}, c.unitsInHeader);
+        EXPECT_EQ(TExcel_BCB::ErrorUnitsText(results, data.verificationType), c.header);
         const auto values = [&job](const char* key, int n) {
             QStringList out;
             for (const RowKey& k : job.RowKeys())
@@ -337,8 +403,33 @@ TEST(PointRows, EachErrorInItsRowsUnit)
         const int n = int(c.rows.size());
         EXPECT_EQ(values("&D1_ACC_I", n), c.errors);
         EXPECT_EQ(values("&D1_ALL_ACC_I", n), c.limits);
+        EXPECT_EQ(values("&D1_UNC_I", n), c.uncertainties);
         EXPECT_EQ(values("&D1_TUR_I", n), c.turs);
     }
+    // an empty list: the kind's unit
+    EXPECT_EQ(TExcel_BCB::ErrorUnitsText(verification::ResultList(), 1), QStringLiteral("°С"));
+    EXPECT_EQ(TExcel_BCB::ErrorUnitsText(verification::ResultList(), 2), QStringLiteral("%"));
+}
+
+TEST(PointRows, TheMakerTellsWhetherATemplateHeadsTheErrorsWithTheRowsUnit)
+{
+    // every shipped template, as the build converted it (text in a binary spreadsheet)
+    for (const char* kind : {"поверки", "калибровки"})
+        for (const char* device : {"датчика давления", "датчика температуры", "вторичного прибора"}) {
+            const QString path = kTemplates + QStringLiteral("/Протокол %1 %2.xls")
+                                                  .arg(QString::fromUtf8(kind), QString::fromUtf8(device));
+            ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+            EXPECT_TRUE(TExcel_BCB::TemplateHeadsErrorUnits(path)) << path.toStdString();
+        }
+    // a user's own template with its own header text, or no file at all
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.fods"));
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<text:p>Отклонение, °С</text:p><text:p>&amp;D1_UNITS</text:p>").toUtf8());
+    file.close();
+    EXPECT_FALSE(TExcel_BCB::TemplateHeadsErrorUnits(own));
+    EXPECT_FALSE(TExcel_BCB::TemplateHeadsErrorUnits(dir.filePath(QStringLiteral("none.xls"))));
 }
 
 namespace {
@@ -657,6 +748,126 @@ TEST_F(Protocols, EachKindStatesTheTablesVerdictWithEachPointsToleranceAndRatio)
     EXPECT_EQ(doc.SheetName(1), QStringLiteral("свидетельство 12_3 (к.1)"));
     EXPECT_EQ(doc.SheetName(2), QStringLiteral("&DEV_VER_1"));
     EXPECT_TRUE(Joined(doc.UsedArea(0)).contains(QStringLiteral("средство измерений пригодно к применению")));
+}
+
+// A temperature sensor's protocol heads its deviation, tolerance and uncertainty columns with the
+// unit its points share: its own points' °С, an archive's % of the range, or both where the list
+// holds both, each value then stating its own. A user's template with its own header text keeps it.
+TEST_F(Protocols, TemperatureTableHeadsItsErrorColumnsWithTheUnitOfItsPoints)
+{
+    const QString u = QStringLiteral("Неопределённость U (%1), ").arg(TExcel_BCB::CoverageText());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto ownPoint = [](verification::ResultRow& r) {
+        r.kind = 1;
+        r.limit = r.tolerance;
+    };
+    // the table's header and its two points: deviation, tolerance, uncertainty
+    const auto table = [](office::Document& doc, QStringList* header, QStringList* cells) {
+        int c = 0, r = 0;
+        if (!doc.Find(0, QStringLiteral("2.50"), &c, &r)) return false; // the first reference
+        for (int k = 4; k <= 6; ++k)
+            *header << doc.CellText(0, c + k, r - 1);
+        for (int row = r; row <= r + 1; ++row)
+            for (int k = 4; k <= 6; ++k)
+                *cells << doc.CellText(0, c + k, row);
+        return true;
+    };
+    const struct Case {
+        const char* name;
+        bool own[2]; // which of the two points the program judged for the sensor (else: archive)
+        QString unit;
+        QStringList cells;
+    } cases[] = {
+        {"the sensor's own points",
+         {true, true},
+         QStringLiteral("°С"),
+         {QStringLiteral("0.00"), QStringLiteral("0.25"), QStringLiteral("0.05"), QStringLiteral("0.01"),
+          QStringLiteral("0.25"), QStringLiteral("0.05")}},
+        {"points from the archive",
+         {false, false},
+         QStringLiteral("%"),
+         {QStringLiteral("0.00"), QStringLiteral("0.25"), QStringLiteral("—"), QStringLiteral("0.01"),
+          QStringLiteral("0.25"), QStringLiteral("—")}},
+        {"both",
+         {true, false},
+         QStringLiteral("°С / %"),
+         {QStringLiteral("0.00 °С"), QStringLiteral("0.25 °С"), QStringLiteral("0.05 °С"), QStringLiteral("0.01 %"),
+          QStringLiteral("0.25 %"), QStringLiteral("—")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        data.verificationType = 1;
+        Points(2);
+        for (int i = 0; i < 2; ++i) {
+            if (c.own[i])
+                ownPoint(results.rows[i]);
+            else
+                results.rows[i].uncertainty = nan; // the archive keeps none
+        }
+        ASSERT_EQ(Make(kTemperature, out.path()), 0) << messages.Texts().join(QLatin1Char(';')).toStdString();
+        office::Document doc;
+        ASSERT_TRUE(doc.Open(output));
+        QStringList header, cells;
+        ASSERT_TRUE(table(doc, &header, &cells));
+        EXPECT_EQ(header, (QStringList{QStringLiteral("Отклонение, ") + c.unit, QStringLiteral("Допуск, ") + c.unit,
+                                       u + c.unit}));
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_FALSE(Joined(doc.UsedArea(0)).contains(QLatin1Char('&')));
+    }
+
+    // a calibration and the other kinds' tables: the same rule for their error and tolerance
+    const struct Other {
+        QString templateName;
+        int kind;
+        QString error;
+    } others[] = {{kTemperatureCalibration, 1, QStringLiteral("Отклонение, ")},
+                  {kPressure, 0, QStringLiteral("Погрешность, ")},
+                  {kSecondaryCalibration, 2, QStringLiteral("Погрешность, ")}};
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.templateName.toStdString());
+        QTemporaryDir out;
+        data.verificationType = o.kind;
+        data.isCalibration = o.templateName == kTemperatureCalibration || o.templateName == kSecondaryCalibration;
+        Points(2); // from the archive: % of the range
+        ASSERT_EQ(Make(o.templateName, out.path()), 0);
+        office::Document doc;
+        ASSERT_TRUE(doc.Open(output));
+        QStringList header, cells;
+        ASSERT_TRUE(table(doc, &header, &cells));
+        EXPECT_EQ(header.mid(0, 2), (QStringList{o.error + QStringLiteral("%"), QStringLiteral("Допуск, %")}));
+        EXPECT_EQ(cells.mid(0, 2), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.25")}));
+    }
+    data.isCalibration = 0;
+
+    // a user's template heading the columns with its own "°С": kept; a value in % says so
+    QTemporaryDir own;
+    const QString ownTemplate = own.filePath(QStringLiteral("Свой шаблон.xls"));
+    {
+        office::Document doc;
+        ASSERT_TRUE(doc.Open(kTemplates + QLatin1Char('/') + kTemperature));
+        ASSERT_TRUE(doc.StoreAs(ownTemplate));
+        const std::vector<std::pair<QString, QString>> literal = {
+            {QStringLiteral("&D1_ERR_UNITS"), QStringLiteral("°С")}};
+        ASSERT_EQ(doc.ReplaceTexts(0, literal), 3);
+        ASSERT_TRUE(doc.Store());
+        doc.Close();
+    }
+    ASSERT_FALSE(TExcel_BCB::TemplateHeadsErrorUnits(ownTemplate));
+    data.verificationType = 1;
+    Points(2);
+    ownPoint(results.rows[0]);
+    results.rows[1].uncertainty = nan;
+    TExcel_BCB maker(data, results, job, reports.path());
+    ASSERT_EQ(maker.MakeProtocol(own.path(), QFileInfo(ownTemplate).fileName(), false, Amp()), 0);
+    office::Document doc;
+    ASSERT_TRUE(doc.Open(maker.OutputPath()));
+    QStringList header, cells;
+    ASSERT_TRUE(table(doc, &header, &cells));
+    EXPECT_EQ(header,
+              (QStringList{QStringLiteral("Отклонение, °С"), QStringLiteral("Допуск, °С"), u + QStringLiteral("°С")}));
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("0.00"), QStringLiteral("0.25"), QStringLiteral("0.05"),
+                                  QStringLiteral("0.01 %"), QStringLiteral("0.25 %"), QStringLiteral("—")}));
 }
 
 TEST_F(Protocols, FailuresAreReportedInTheErrorBox)
