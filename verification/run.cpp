@@ -67,6 +67,7 @@ void TVerificationRun::ResetWindows()
     m_refWindow.windowSize = kRunWindow;
     m_measWindow.windowSize = kRunWindow;
     m_settling = Settling::TooFew;
+    m_settlingDue = false;
 }
 
 void TVerificationRun::SetRunning(bool on)
@@ -278,12 +279,8 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
     }
     p.tolerance = m_tolerance;
     // the readings the point's spread and U come from: still moving, the point is to wait
-    const float reach = ToleranceInReadingUnit(m_kind, m_tolerance, p.rangeLow, p.rangeHigh);
-    m_settling = JudgeSettling(m_measWindow, reach);
-    if (!NotSettled(m_settling)) {
-        const Settling reference = JudgeSettling(m_refWindow, reach);
-        if (NotSettled(reference)) m_settling = reference;
-    }
+    m_settlingReach = ToleranceInReadingUnit(m_kind, m_tolerance, p.rangeLow, p.rangeHigh);
+    m_settlingDue = true;
 
     // Every point carries its expanded uncertainty U at k = 2 (about 95 %), which TUR and the guard
     // band use: the budgets of a pressure sensor and a secondary instrument give a standard
@@ -354,6 +351,19 @@ int TVerificationRun::EmulatedValueChanged(float value)
         m_emulatedSignal = p.referenceSignal;
     }
     return 0;
+}
+
+Settling TVerificationRun::PointSettling() const
+{
+    if (m_settlingDue) {
+        m_settlingDue = false;
+        m_settling = JudgeSettling(m_measWindow, m_settlingReach);
+        if (!NotSettled(m_settling)) {
+            const Settling reference = JudgeSettling(m_refWindow, m_settlingReach);
+            if (NotSettled(reference)) m_settling = reference;
+        }
+    }
+    return m_settling;
 }
 
 int TVerificationRun::AddPoint(ResultList& list) const

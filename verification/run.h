@@ -150,9 +150,10 @@ public:
     float RefUnitRatio() const { return m_refUnitRatio; }
     const measure::TStatistics& ReferenceWindow() const { return m_refWindow; }
     const measure::TStatistics& MeasuredWindow() const { return m_measWindow; }
-    /// Whether the readings of the point's windows have settled against its tolerance (judged
-    /// each tick: the measured window first, then the reference's); TooFew after a reset.
-    Settling PointSettling() const { return m_settling; }
+    /// Whether the readings of the point's windows have settled against its tolerance (the
+    /// measured window first, then the reference's, as they stood at the last tick); TooFew after
+    /// a reset. Judged when asked, once per tick: the procedure itself does not wait for it.
+    Settling PointSettling() const;
     reports::ProtocolData& Data() const { return m_data; }
 
 private:
@@ -180,7 +181,10 @@ private:
     ResultRow m_point;
     float m_ratio;
     bool m_ready = false;
-    Settling m_settling = Settling::TooFew;
+    // the settling of the windows at the last tick, judged on the first question after it
+    mutable Settling m_settling = Settling::TooFew;
+    mutable bool m_settlingDue = false;
+    float m_settlingReach = 0;
 };
 
 } // namespace verification
