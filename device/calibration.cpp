@@ -1,8 +1,9 @@
 #include "device/calibration.h"
 
+#include "base/numbers.h"
+#include "link/frame.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
-#include "base/numbers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,14 +17,13 @@ namespace {
 const QString kDevice = QStringLiteral("device");
 const QString kCalibration = QStringLiteral("calibration");
 
-/// The calibrator answered with its error code (the value refused or the register not there): the
-/// link itself is fine.
-constexpr int kDeviceError = -4;
-
-/// An exchange result that means the link is gone: the link-lost reaction has run for it.
+/// An exchange result that means the link is gone: the link-lost reaction has run for it (a device
+/// error is the calibrator's answer, the value refused or the register not there: the link itself
+/// is fine).
 bool LostLink(int result)
 {
-    return result != 0 && result != kDeviceError && result != devlink::kConversionError;
+    return result != 0 && !devlink::IsExchange(result, devlink::Exchange::DeviceError) &&
+           result != devlink::kConversionError;
 }
 
 std::optional<double> Number(QStringView text)
@@ -202,7 +202,7 @@ CalibrationWrite CalibrationWriter::Write(devlink::TInterface& link, int reg, co
     }
     r = link.WriteRegisterFromText(reg, value);
     if (!done(CalibrationStep::Write, r)) return out;
-    if (r != 0 && !(r == kDeviceError && how.goOnWhenRefused)) return out;
+    if (r != 0 && !(devlink::IsExchange(r, devlink::Exchange::DeviceError) && how.goOnWhenRefused)) return out;
     if (how.readBackFirst) {
         if (readBack()) commit();
         return out;
