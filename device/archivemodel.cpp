@@ -134,8 +134,10 @@ verification::ResultRow ArchiveResultRow(const ArchiveRecord& record)
 {
     verification::ResultRow row;
     row.pass = ConformsText(record.cells[ColResult]) ? 1 : 0;
-    // the archive keeps no uncertainty: unknown, never a zero (a protocol prints "—")
+    // the archive keeps no uncertainty and no signal of the reference: unknown, never a zero (a
+    // protocol prints "—")
     row.uncertainty = std::numeric_limits<float>::quiet_NaN();
+    row.referenceSignal = std::numeric_limits<float>::quiet_NaN();
     const struct {
         int column;
         float verification::ResultRow::*field;

@@ -128,9 +128,13 @@ QString TExcel_BCB::CoefficientLine(const ProtocolData& d, const verification::R
 QString TExcel_BCB::RangeText(const ProtocolData& d, const QString& lowText, const QString& highText)
 {
     if (d.verificationType == 1) return lowText + QStringLiteral("...") + highText;
-    const float hi = d.device.rangeHigh;
-    const int n = hi > 100 ? 0 : hi > 10 ? 1 : hi > 1 ? 2 : 3;
-    return DecimalText(d.device.rangeLow, n) + QStringLiteral("...") + DecimalText(hi, n);
+    return RangeText(d.device.rangeLow, d.device.rangeHigh);
+}
+
+QString TExcel_BCB::RangeText(float low, float high)
+{
+    const int n = high > 100 ? 0 : high > 10 ? 1 : high > 1 ? 2 : 3;
+    return DecimalText(low, n) + QStringLiteral("...") + DecimalText(high, n);
 }
 
 QString TExcel_BCB::ErrorUnitsText(const verification::ResultList& rows, int kind)
@@ -181,11 +185,13 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool
     for (int i = 0; i < m_data.pointCount; ++i) {
         const ProtocolPoint& p = m_data.points[i];
         if (!p.used) continue;
-        m_job.AddRowText(keys[0], range);
+        const verification::ResultRow& r = m_results.rows[i];
+        // a record of the calibrator's archive states the range it was verified over, not the one
+        // typed on the page
+        m_job.AddRowText(keys[0], verification::IsArchiveRow(r) ? RangeText(r.rangeLow, r.rangeHigh) : range);
         m_job.AddRowFloat(keys[1], p.device[0].referenceSignal, dec);
         m_job.AddRowFloat(keys[2], p.device[0].measuredSignal, dec);
         m_job.AddRowFloat(keys[3], p.device[0].measured, dec);
-        const verification::ResultRow& r = m_results.rows[i];
         // the error, its limit and (a temperature sensor's) U in the row's own unit; a value states
         // its unit where the column's header does not: under "&D1_ERR_UNITS", where the rows do not
         // share one; under a template's own unit (the kind's), where the row's differs from it

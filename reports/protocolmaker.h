@@ -47,6 +47,8 @@ public:
     static QString CoefficientLine(const ProtocolData& d, const verification::ResultList* rows = nullptr);
     /// The device's range text for the point rows.
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
+    /// "low...high" with as many decimals as the upper end's size asks (0 above 100, 3 up to 1).
+    static QString RangeText(float low, float high);
     /// Results into ProtocolData (nothing while the list has no data).
     static void CopyResults(const verification::ResultList& results, ProtocolData& d);
     /// "&D1_ERR_UNITS": the unit the rows' errors, limits and uncertainties share as the protocols

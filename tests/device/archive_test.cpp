@@ -297,9 +297,12 @@ TEST(ArchiveRows, TransferInListOrderEachRowFromZero)
     EXPECT_EQ(results.rows[0].pass, 1);        // the instrument's Latin "C"
     EXPECT_EQ(results.rows[1].pass, 1);        // and the Cyrillic one
     EXPECT_EQ(results.rows[0].reference, 0.0f);
-    // the archive keeps no uncertainty: unknown, so a protocol prints "—", never "0.000"
-    EXPECT_TRUE(std::isnan(results.rows[0].uncertainty));
-    EXPECT_TRUE(std::isnan(results.rows[1].uncertainty));
+    // the archive keeps no uncertainty and no reference signal: unknown, so a protocol prints "—",
+    // never "0.000"
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(std::isnan(results.rows[i].uncertainty)) << i;
+        EXPECT_TRUE(std::isnan(results.rows[i].referenceSignal)) << i;
+    }
     // judged by the instrument, in % of the range whatever the sensor (the °C record too)
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(verification::IsArchiveRow(results.rows[i])) << i;

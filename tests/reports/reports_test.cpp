@@ -411,6 +411,39 @@ TEST(PointRows, EachErrorInItsRowsUnit)
     EXPECT_EQ(TExcel_BCB::ErrorUnitsText(verification::ResultList(), 2), QStringLiteral("%"));
 }
 
+TEST(PointRows, AnArchiveRecordStatesItsOwnRangeAndNoReferenceSignal)
+{
+    // a temperature sensor's points carry the working range typed on the page; a record of the
+    // calibrator's archive was verified over its own range, and the archive keeps no signal of the
+    // reference
+    verification::ResultRow archived;
+    archived.rangeHigh = 1000;
+    archived.measuredSignal = 15.2f;
+    archived.referenceSignal = std::numeric_limits<float>::quiet_NaN();
+    verification::ResultRow point;
+    point.kind = 1;
+    point.rangeLow = -50;
+    point.rangeHigh = 250;
+    point.referenceSignal = 119.4f;
+    ProtocolData data;
+    data.decimals = 3;
+    data.verificationType = 1;
+    verification::ResultList results;
+    verification::AppendRow(results, point);
+    verification::AppendRow(results, archived);
+    ReplaceJob job;
+    TExcel_BCB maker(data, results, job, QString());
+    maker.PointRows(QStringLiteral("-50"), QStringLiteral("250"), true);
+    const auto values = [&job](const char* key) {
+        for (const RowKey& k : job.RowKeys())
+            if (k.key == QString::fromLatin1(key)) return QStringList{k.values[0], k.values[1]};
+        return QStringList();
+    };
+    EXPECT_EQ(values("&D1_INT_I"), (QStringList{QStringLiteral("-50...250"), QStringLiteral("0...1000")}));
+    EXPECT_EQ(values("&D1_ECSGN_I"), (QStringList{QStringLiteral("119.400"), QStringLiteral("—")}));
+    EXPECT_EQ(values("&D1_SGN_I").value(1), QStringLiteral("15.200"));
+}
+
 TEST(PointRows, TheMakerTellsWhetherATemplateHeadsTheErrorsWithTheRowsUnit)
 {
     // every shipped template, as the build converted it (text in a binary spreadsheet)
