@@ -158,7 +158,7 @@ const RowField kRowFields[kRowFieldCount] = {
     {&ResultRow::error, nullptr},     {&ResultRow::errorSignal, nullptr},
     {&ResultRow::tolerance, nullptr}, {nullptr, &ResultRow::spare1},
     {nullptr, &ResultRow::pass},      {&ResultRow::uncertainty, nullptr},
-    {nullptr, &ResultRow::spare2},    {&ResultRow::rangeLow, nullptr},
+    {nullptr, &ResultRow::method},    {&ResultRow::rangeLow, nullptr},
     {&ResultRow::rangeHigh, nullptr}, {nullptr, &ResultRow::kind},
     {nullptr, &ResultRow::rule},      {&ResultRow::limit, nullptr},
     {&ResultRow::coverage, nullptr},

@@ -21,7 +21,7 @@ struct ResultRow {
     std::int32_t spare1 = 0;
     std::int32_t pass = 0; ///< nonzero when the point conforms
     float uncertainty = 0; ///< expanded uncertainty
-    std::int32_t spare2 = 0;
+    std::int32_t method = 0; ///< the UncertaintyMethod `uncertainty` was worked out by
     float rangeLow = 0;
     float rangeHigh = 0;
     std::int32_t kind = -1; ///< the verification kind it was judged under; -1 unknown (an archive record)
@@ -30,6 +30,11 @@ struct ResultRow {
     float coverage = 0;     ///< the coverage factor k of `uncertainty`; 0 when U is unknown
 };
 static_assert(sizeof(ResultRow) == 68);
+
+/// How a row's expanded uncertainty was worked out: the calibrator's documented budgets (k fixed
+/// by the documents), or a budget of the point's own terms after the GUM (k from Student's t).
+/// Lists stored before there was a choice read as documented.
+enum class UncertaintyMethod : std::int32_t { Documented = 0, Gum = 1 };
 
 /// The unit of a row's error, tolerance and limit: a point judged under the temperature sensor kind
 /// is in °C, any other in % of the range. A row of unknown kind is an archive record, judged by the

@@ -24,7 +24,7 @@ bool SameRow(const ResultRow& a, const ResultRow& b)
            SameFloat(a.measured, b.measured) && SameFloat(a.measuredSignal, b.measuredSignal) &&
            SameFloat(a.error, b.error) && SameFloat(a.errorSignal, b.errorSignal) &&
            SameFloat(a.tolerance, b.tolerance) && a.spare1 == b.spare1 && a.pass == b.pass &&
-           SameFloat(a.uncertainty, b.uncertainty) && a.spare2 == b.spare2 &&
+           SameFloat(a.uncertainty, b.uncertainty) && a.method == b.method &&
            SameFloat(a.rangeLow, b.rangeLow) && SameFloat(a.rangeHigh, b.rangeHigh);
 }
 

@@ -52,7 +52,7 @@ ResultList AwkwardRows(int n)
         r.rule = i % 2;
         r.limit = 0.25f / float(i + 1);
         r.coverage = std::isnan(r.uncertainty) ? 0.0f : 2.0f;
-        r.spare2 = -7 * i;
+        r.method = -7 * i;
         r.rangeLow = -100;
         r.rangeHigh = 1.0f / 3.0f;
         AppendRow(list, r);

@@ -482,6 +482,8 @@ void TFrame_Chk_result::ToExcellClick()
     Label_wait->hide();
     ToExcell->setEnabled(m_results.count > 0);
     UpdatePdfButton();
+    if (!m_lastPath.isEmpty() && protocolMade)
+        protocolMade(MadeProtocol{m_lastPath, &m_data, &m_results, std::move(q.amp)});
 }
 
 void TFrame_Chk_result::UpdatePdfButton()

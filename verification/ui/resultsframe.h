@@ -89,6 +89,18 @@ public:
     /// the protocol; the program installs it.
     std::function<std::pair<QString, QString>()> workingRange;
 
+    /// A protocol that was made and stored: its file, the record and list it was made from, and
+    /// the report parameters' "amp_" texts it was filled with.
+    struct MadeProtocol {
+        QString path;
+        const reports::ProtocolData* data = nullptr;
+        const ResultList* results = nullptr;
+        std::vector<std::pair<QString, QString>> amp;
+    };
+    /// Called once the page is idle again after a protocol was stored (what the program keeps
+    /// beside a protocol hangs here); may show messages.
+    std::function<void(const MadeProtocol&)> protocolMade;
+
 Q_SIGNALS:
     /// The results list changed (a point added or removed, a restore, an archive transfer).
     void resultsChanged();
