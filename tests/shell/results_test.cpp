@@ -161,7 +161,7 @@ TEST_F(ShellResults, TheProgramRunsWithoutAUsableProtocolMaker)
     QStringList names;
     for (const auto& f : fields)
         names << f.first;
-    EXPECT_EQ(names.size(), 24);
+    EXPECT_EQ(names.size(), 27);
     EXPECT_LT(names.indexOf(QStringLiteral("amp_CD_VERIF_POS")),
               names.indexOf(QStringLiteral("amp_CD_VERIF")));
     EXPECT_LT(names.indexOf(QStringLiteral("amp_D1_OWNER")), names.indexOf(QStringLiteral("amp_D1_CHECK_R")));

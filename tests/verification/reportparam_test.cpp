@@ -46,7 +46,7 @@ TEST_F(ReportParam, ControlsInProtocolOrderAndDefaults)
     EXPECT_EQ(
         amp.join(QLatin1Char(' ')),
         QStringLiteral(
-            "D1_OWNER D1_NAME D1_TYPE D1_SERIAL D1_INV VR_D1_DOC CD_TEMP CD_HUM CD_PRES CD_DATE "
+            "D1_OWNER D1_NAME D1_TYPE D1_SERIAL D1_INV D1_MANUF D1_MODEL D1_TAG VR_D1_DOC CD_TEMP CD_HUM CD_PRES CD_DATE "
             "CD_VERIF_POS CD_CHEF_POS CD_VERIF CD_CHEF CD_ORG CD_CRT_NUM CD_ADDRESS D1_SH_NUM CD_VRCOEFF"));
     EXPECT_EQ(frame.amp_D1_OWNER->metaObject(), &sensors::TLabeledEdit::staticMetaObject);
     EXPECT_EQ(frame.amp_D1_OWNER->EditLabel()->text(), QStringLiteral("Владелец (собственник)"));

@@ -67,6 +67,9 @@ TFrame_ReportParam::TFrame_ReportParam(const QString& calibratorList, QWidget* p
     amp_D1_TYPE = labelled("amp_D1_TYPE", "Тип");
     amp_D1_SERIAL = labelled("amp_D1_SERIAL", "Заводской номер");
     amp_D1_INV = labelled("amp_D1_INV", "Инвентарный номер");
+    amp_D1_MANUF = labelled("amp_D1_MANUF", "Изготовитель");
+    amp_D1_MODEL = labelled("amp_D1_MODEL", "Модель");
+    amp_D1_TAG = labelled("amp_D1_TAG", "Позиция (тег)");
     amp_VR_D1_DOC = labelled("amp_VR_D1_DOC", "Обозначение документа");
     amp_CD_TEMP = labelled("amp_CD_TEMP", "Темп. окр. воздуха, °С");
     amp_CD_HUM = labelled("amp_CD_HUM", "Отн. влажность, %");

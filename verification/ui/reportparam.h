@@ -72,6 +72,9 @@ public:
     sensors::TLabeledEdit* amp_D1_TYPE;
     sensors::TLabeledEdit* amp_D1_SERIAL;
     sensors::TLabeledEdit* amp_D1_INV;
+    sensors::TLabeledEdit* amp_D1_MANUF; ///< the instrument's maker, model and plant position (tag):
+    sensors::TLabeledEdit* amp_D1_MODEL; ///< kept with its history and certificate, in a template
+    sensors::TLabeledEdit* amp_D1_TAG;   ///< as &D1_MANUF, &D1_MODEL, &D1_TAG
     sensors::TLabeledEdit* amp_VR_D1_DOC;
     sensors::TLabeledEdit* amp_CD_TEMP;
     sensors::TLabeledEdit* amp_CD_HUM;
