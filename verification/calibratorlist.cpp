@@ -243,14 +243,18 @@ float ThermometerError(int type, float t)
     return -1;
 }
 
+float ReferenceThermometerError(bool byType, int type, float typedError, float t)
+{
+    if (!byType) return std::isnan(typedError) ? 0.0f : typedError;
+    const float e = ThermometerError(type, t);
+    return e < 0 ? sensors::MissingValue() : e;
+}
+
 float PointUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas,
                        const sensors::TCalibratorRecord* calibrator, bool byType, int type, float typedError)
 {
-    float refError = typedError;
-    if (byType) {
-        refError = ThermometerError(type, meas.last);
-        if (refError < 0) return sensors::MissingValue();
-    }
+    const float refError = ReferenceThermometerError(byType, type, typedError, meas.last);
+    if (byType && std::isnan(refError)) return sensors::MissingValue();
     return sensors::UncertaintyTemperature(meas, ref, calibrator, refError);
 }
 

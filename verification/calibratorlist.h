@@ -86,6 +86,10 @@ QString ThermometerLabel(int type);
 /// of its own; otherwise the first band (in order) whose upper bound is not below t.
 float ThermometerError(int type, float t);
 
+/// The reference thermometer's error at `t` °C as a point's uncertainty takes it: by type,
+/// ThermometerError (NaN where the type is not rated); otherwise `typedError` (missing: 0).
+float ReferenceThermometerError(bool byType, int type, float typedError, float t);
+
 /// The expanded uncertainty of a temperature point: UncertaintyTemperature(meas, ref, calibrator,
 /// refError) with refError = ThermometerError(type, last measured value) when `byType`, else
 /// `typedError`. NaN when by type and the type is not rated there (never a 1 °C term).

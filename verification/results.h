@@ -18,7 +18,7 @@ struct ResultRow {
     float error = 0;           ///< in the row's ErrorUnit: % of range, or °C for a temperature sensor
     float errorSignal = 0;
     float tolerance = 0; ///< permissible error of the point
-    std::int32_t spare1 = 0;
+    std::int32_t spare1 = 0; ///< the key of the point's kept GUM budget (budget.h); 0 none
     std::int32_t pass = 0; ///< nonzero when the point conforms
     float uncertainty = 0; ///< expanded uncertainty
     std::int32_t method = 0; ///< the UncertaintyMethod `uncertainty` was worked out by

@@ -282,29 +282,44 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
     m_settlingReach = ToleranceInReadingUnit(m_kind, m_tolerance, p.rangeLow, p.rangeHigh);
     m_settlingDue = true;
 
-    // Every point carries its expanded uncertainty U at k = 2 (about 95 %), which TUR and the guard
-    // band use: the budgets of a pressure sensor and a secondary instrument give a standard
-    // uncertainty u, so U = 2u; the temperature budget is expanded already.
+    // Every point carries its expanded uncertainty U at about 95 %, which TUR and the guard band
+    // use, and says how it was worked out. The documented budgets of a pressure sensor and a
+    // secondary instrument give a standard uncertainty u, so U = 2u; the temperature budget is
+    // expanded already. The GUM budget of the point is made from the same inputs either way.
+    float documented = kNaN;
     switch (m_kind) {
     case KindPressure:
-        p.uncertainty = kCoverage * sensors::UncertaintyPressure(m_refWindow, m_measWindow,
-                                                                 std::fabs(s.rangeMax - s.rangeMin),
-                                                                 m_data.pressureStandardClass);
+        documented = kCoverage * sensors::UncertaintyPressure(m_refWindow, m_measWindow,
+                                                              std::fabs(s.rangeMax - s.rangeMin),
+                                                              m_data.pressureStandardClass);
+        m_budget = PressureBudget(m_refWindow, m_measWindow, m_data.pressureStandardClass, sensors::OwnError(s));
         break;
-    case KindTemperature:
-        p.uncertainty = m_io.TemperatureUncertainty(m_refWindow, m_measWindow);
+    case KindTemperature: {
+        documented = m_io.TemperatureUncertainty(m_refWindow, m_measWindow);
+        const PointIo::TemperatureSources t = m_io.TemperatureInputs(m_measWindow.last);
+        m_budget = TemperatureBudget(m_measWindow, m_refWindow, t.calibrator, t.referenceError);
         break;
+    }
     default: {
         // the current error at the current the previous tick read; without that reading the budget
         // misses a term, so U is unknown (never the smaller number of the other terms)
         const float currentError = m_io.CurrentError(p.measuredSignal) / s.unitFactor;
-        p.uncertainty =
-            std::isfinite(currentError)
-                ? kCoverage * sensors::UncertaintySecondary(m_measWindow, sensors::OwnError(s), currentError)
-                : kNaN;
+        const float own = sensors::OwnError(s);
+        documented = std::isfinite(currentError)
+                         ? kCoverage * sensors::UncertaintySecondary(m_measWindow, own, currentError)
+                         : kNaN;
+        m_budget = SecondaryBudget(m_measWindow, own, currentError);
         break;
     }
     }
+    if (m_method == UncertaintyMethod::Gum) {
+        p.uncertainty = m_budget.Complete() ? float(m_budget.expanded) : kNaN;
+        p.coverage = m_budget.Complete() ? float(m_budget.coverage) : 0.0f;
+    } else {
+        p.uncertainty = documented;
+        p.coverage = std::isfinite(documented) ? kCoverage : 0.0f;
+    }
+    p.method = static_cast<std::int32_t>(m_method);
     p.measuredSignal = m_manualMeasured ? m_io.PhysToEl(p.measured) : s.lastReading;
 
     const PointVerdict v =
@@ -315,7 +330,6 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
     p.kind = m_kind;
     p.rule = m_data.decisionRule;
     p.limit = v.limit;
-    p.coverage = std::isfinite(p.uncertainty) ? kCoverage : 0.0f;
     m_ratio = v.ratio;
     m_ready = std::isfinite(p.error);
     m_io.PointTaken();
@@ -369,7 +383,10 @@ Settling TVerificationRun::PointSettling() const
 int TVerificationRun::AddPoint(ResultList& list) const
 {
     if (!m_ready) return -1;
-    return AppendRow(list, m_point);
+    if (list.count >= kMaxRows) return AppendRow(list, m_point); // refused as it is
+    ResultRow row = m_point;
+    BudgetKeeper::Instance().Keep(row, m_budget);
+    return AppendRow(list, row);
 }
 
 float TVerificationRun::UncertaintyInErrorUnit() const

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/statistics.h"
+#include "verification/budget.h"
 #include "verification/protocoldata.h"
 #include "sensors/sensorsetup.h"
 #include "verification/point.h"
@@ -25,7 +26,8 @@
 
 namespace verification {
 
-/// The coverage factor of every point's expanded uncertainty U (about 95 %).
+/// The coverage factor of a point's expanded uncertainty U by the documented budgets (about 95 %);
+/// a GUM budget has its own (budget.h).
 inline constexpr float kCoverage = 2.0f;
 /// Number of readings in each statistics window of a run.
 inline constexpr int kRunWindow = 60;
@@ -61,6 +63,17 @@ public:
     /// reference thermometer's type is not rated at the measured temperature.
     virtual float TemperatureUncertainty(const measure::TStatistics& ref,
                                          const measure::TStatistics& meas) = 0;
+    /// Kind 1, for the GUM budget: the temperature calibrator used (nullptr: none) and the
+    /// reference thermometer's error at `t` °C (NaN where its type is not rated there).
+    struct TemperatureSources {
+        const sensors::TCalibratorRecord* calibrator = nullptr;
+        float referenceError = std::numeric_limits<float>::quiet_NaN();
+    };
+    virtual TemperatureSources TemperatureInputs(float t)
+    {
+        (void)t;
+        return {};
+    }
     /// Kind 2: the error of a current reading (mA) in the current input's physical unit, and the
     /// current input's range ends.
     virtual float CurrentError(float mA) = 0;
@@ -120,6 +133,10 @@ public:
     bool ToleranceFromClass() const { return m_toleranceFromClass; }
     /// The working range of a temperature sensor (ed_DT_min, ed_DT_max).
     void SetWorkingRange(float min, float max);
+    /// How the points' U is worked out from the next tick on (the program's setting); the GUM
+    /// budget of each point is made either way and kept with the point when it is added.
+    void SetUncertaintyMethod(UncertaintyMethod method) { m_method = method; }
+    UncertaintyMethod Method() const { return m_method; }
 
     /// Start: 0 when running, -1 when the kind's start failed (with its message where it has one).
     int Start();
@@ -138,11 +155,14 @@ public:
 
     /// The point can go into the results: a tick of this run gave it a finite error.
     bool PointReady() const { return m_ready; }
-    /// Appends the point to `list` (AppendRow): the new count, or -1 (no point ready, list full).
+    /// Appends the point to `list` (AppendRow) with its GUM budget kept (BudgetKeeper): the new
+    /// count, or -1 (no point ready, list full).
     int AddPoint(ResultList& list) const;
 
     bool Running() const { return m_running; }
     const ResultRow& Point() const { return m_point; }
+    /// The GUM budget of the point as the last tick made it (whatever the method).
+    const Budget& PointBudget() const { return m_budget; }
     /// The test uncertainty ratio of the point (tolerance / U in the error's unit), NaN unknown.
     float Ratio() const { return m_ratio; }
     /// The point's expanded uncertainty in the error's unit (NaN unknown).
@@ -174,6 +194,8 @@ private:
     float m_tolerance = 0;
     bool m_toleranceFromClass = false;
     float m_workMin = 0, m_workMax = 0;
+    UncertaintyMethod m_method = UncertaintyMethod::Documented;
+    Budget m_budget;
     float m_refUnitRatio = 1;
     // kind 2: the signal last written to the calibrator (NaN: none)
     float m_emulatedSignal = std::numeric_limits<float>::quiet_NaN();

@@ -109,6 +109,7 @@ public:
     {
         return temperatureU;
     }
+    TemperatureSources TemperatureInputs(float) override { return {calibrator, referenceError}; }
     float CurrentError(float mA) override { return std::isfinite(mA) ? 0.001f : kNaN; }
     void CurrentRange(float* iMin, float* iMax) override
     {
@@ -152,6 +153,8 @@ public:
     int starts = 0, startResult = 0, stepStarts = 0, stepStops = 0, chartStarts = 0, points = 0, updates = 0;
     bool classRated = true;
     float temperatureU = 0.05f;
+    const sensors::TCalibratorRecord* calibrator = nullptr;
+    float referenceError = 0.05f;
     bool toleranceFilled = true;
     float spinner = 0;
     std::vector<bool> runningCalls;
@@ -606,4 +609,65 @@ TEST_F(Run, ALaggingOutputIsNotSettledUntilItsWindowIsSteady)
     io.spinner = 0.8f;
     run.EmulatedValueChanged(0.8f);
     EXPECT_EQ(run.PointSettling(), Settling::TooFew);
+}
+
+// The method of the setting feeds U, k, TUR and the verdict; the GUM budget is made and kept with
+// every added point whichever method gave U.
+TEST_F(Run, TheUncertaintyMethodFeedsTheRowsAndTheBudgetGoesWithThem)
+{
+    BudgetKeeper::Instance().Clear();
+    ResultList list;
+    run.SetTypedTolerance(5.0f);
+    io.reals[devlink::ExtDeviceValue] = 1000; // 1.000 МПа
+    const std::deque<float> readings = {1.00f, 1.01f, 1.02f, 1.03f, 1.04f};
+
+    // documented: U = 2u of the pressure budget, k = 2, as before
+    ASSERT_EQ(run.Start(), 0);
+    io.measured = readings;
+    for (size_t i = 0; i < readings.size(); ++i)
+        run.Tick();
+    const ResultRow documented = run.Point();
+    EXPECT_EQ(documented.method, int(UncertaintyMethod::Documented));
+    EXPECT_EQ(documented.coverage, 2.0f);
+    EXPECT_FLOAT_EQ(documented.uncertainty,
+                    2 * sensors::UncertaintyPressure(run.ReferenceWindow(), run.MeasuredWindow(), 1.0f, 0));
+    ASSERT_EQ(run.AddPoint(list), 1);
+    const Budget* kept = BudgetKeeper::Instance().Find(list.rows[0]);
+    ASSERT_NE(kept, nullptr); // kept for comparison beside the documented U
+    run.Stop();
+
+    // GUM: five readings dominate, ν_eff = 4, k = 2.87, U = k·u_c
+    run.SetUncertaintyMethod(UncertaintyMethod::Gum);
+    ASSERT_EQ(run.Start(), 0);
+    io.measured = readings;
+    for (size_t i = 0; i < readings.size(); ++i)
+        run.Tick();
+    const ResultRow& gum = run.Point();
+    const Budget& b = run.PointBudget();
+    EXPECT_EQ(gum.method, int(UncertaintyMethod::Gum));
+    EXPECT_NEAR(b.effectiveDof, 4.0, 0.05);
+    EXPECT_NEAR(gum.coverage, 2.87f, 0.005f);
+    EXPECT_FLOAT_EQ(gum.uncertainty, float(b.expanded));
+    EXPECT_NEAR(b.combined, 0.0158114 / std::sqrt(5.0), 2e-5); // s of the five readings over √5
+    // TUR and the verdict take the GUM U: tolerance 5 % of a 1 МПа range against U in %
+    EXPECT_NEAR(run.Ratio(), 5.0f / (gum.uncertainty * 100), 1e-3);
+    ASSERT_EQ(run.AddPoint(list), 2);
+    const Budget* gumKept = BudgetKeeper::Instance().Find(list.rows[1]);
+    ASSERT_NE(gumKept, nullptr);
+    EXPECT_EQ(gumKept->expanded, b.expanded);
+    EXPECT_NE(list.rows[0].spare1, list.rows[1].spare1);
+
+    // a temperature point whose reference thermometer is not rated there has no U under GUM either
+    run.Stop();
+    run.SetKind(KindTemperature);
+    io.ints[devlink::ExtDeviceType] = devlink::ExtReferenceThermometer;
+    io.reals[devlink::ExtDeviceValue] = 100;
+    io.measured = {100.1f};
+    io.referenceError = kNaN;
+    ASSERT_EQ(run.Start(), 0);
+    run.Tick();
+    EXPECT_TRUE(std::isnan(run.Point().uncertainty));
+    EXPECT_EQ(run.Point().coverage, 0.0f);
+    EXPECT_TRUE(run.PointReady()); // the point itself stands
+    BudgetKeeper::Instance().Clear();
 }
