@@ -10,6 +10,9 @@
 namespace shell {
 
 namespace {
+const QString kUncertainty = QStringLiteral("Uncertainty");
+const QString kMethod = QStringLiteral("Method");
+
 // One side: its length between `minimum` and the free length, its start moved into the free
 // stretch [freeStart, freeStart + freeLength).
 void FitSide(int* start, int* length, int freeStart, int freeLength, int minimum)
@@ -58,6 +61,8 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
         s.helpTopicValues << ini.Value(QStringLiteral("HelpIDs"), k);
     }
     s.conditions = verification::ReadConditionLimits(ini);
+    s.uncertaintyMethod = ini.IntValue(kUncertainty, kMethod, 0) == 1 ? verification::UncertaintyMethod::Gum
+                                                                      : verification::UncertaintyMethod::Documented;
     return s;
 }
 
@@ -72,6 +77,7 @@ bool WriteSettings(const QString& path, const ProgramSettings& s, int* error)
     ini.SetInt(form, QStringLiteral("Top"), s.bounds.top());
     ini.SetInt(form, QStringLiteral("Width"), s.bounds.width());
     ini.SetInt(form, QStringLiteral("Height"), s.bounds.height());
+    ini.SetInt(kUncertainty, kMethod, static_cast<int>(s.uncertaintyMethod));
     return ini.Save(path, error);
 }
 

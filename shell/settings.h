@@ -1,10 +1,11 @@
 // The program settings file: "Main" (splash delay, project, language file), "Form" (window
-// bounds), "HelpIDs" (context-help topics, maintained by hand) and "Conditions" (the normal
-// verification conditions, maintained by hand). Read once at the deferred start, written once at
+// bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs" (context-help topics,
+// maintained by hand) and "Conditions" (the normal verification conditions, maintained by hand). Read once at the deferred start, written once at
 // close; keys the program does not write are kept.
 #pragma once
 
 #include "verification/conditions.h"
+#include "verification/results.h"
 
 #include <QRect>
 #include <QSize>
@@ -22,6 +23,9 @@ struct ProgramSettings {
     QStringList helpTopicNames; ///< "HelpIDs" keys in file order
     QStringList helpTopicValues;
     verification::ConditionLimits conditions;
+    /// "Uncertainty", "Method": 0 the calibrator's documented budgets (also for any other value),
+    /// 1 the GUM budget of each point.
+    verification::UncertaintyMethod uncertaintyMethod = verification::UncertaintyMethod::Documented;
 };
 
 /// The main window's bounds as they may be used on a desk whose free area is `available`: the
@@ -32,7 +36,7 @@ QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& 
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);
-/// Writes "Main" and "Form" into `path`, keeping every other key. False (and `*error`, an errno
+/// Writes "Main", "Form" and "Uncertainty" into `path`, keeping every other key. False (and `*error`, an errno
 /// value) when writing fails; the old file then stays.
 bool WriteSettings(const QString& path, const ProgramSettings& s, int* error = nullptr);
 

@@ -26,6 +26,7 @@
 #include "simulator/virtualcalibrator.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "verification/ui/chkframe.h"
 #include "verification/ui/ktframe.h"
 #include "verification/ui/reportparam.h"
 
@@ -298,6 +299,45 @@ TEST_F(Shell, SettingsRoundTripKeepsHelpTopics)
     EXPECT_EQ(w->geometry(), QRect(37, 41, 1100, 700));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("АРМ ЛОРИК   ")); // no project chosen yet
     EXPECT_TRUE(QFile::exists(DefaultProjectPath())); // closing without a project writes default.aip
+}
+
+// The uncertainty method is a setting of the program, not of a project: the verification page
+// shows it with its k, closing keeps the user's choice, and a value the program does not know
+// reads as the documented budgets.
+TEST_F(Shell, TheUncertaintyMethodIsASettingOfTheProgram)
+{
+    platform::IniFile ini;
+    ini.SetValue(QStringLiteral("Uncertainty"), QStringLiteral("Method"), QStringLiteral("1"));
+    ASSERT_TRUE(ini.Save(SettingsPath()));
+    {
+        auto w = Start();
+        auto* chk = w->findChild<verification::TFrame_Chk*>();
+        ASSERT_NE(chk, nullptr);
+        EXPECT_EQ(chk->cb_UncMethod->currentIndex(), 1);
+        EXPECT_EQ(chk->Run().Method(), verification::UncertaintyMethod::Gum);
+        EXPECT_EQ(chk->lab_U_caption->text(), QStringLiteral("Расш. неопр. U (GUM):"));
+        chk->cb_UncMethod->setCurrentIndex(0);
+        EXPECT_EQ(chk->Run().Method(), verification::UncertaintyMethod::Documented);
+        EXPECT_EQ(chk->lab_U_caption->text(), QStringLiteral("Расш. неопр. U (k = 2):"));
+        w->CloseSequence();
+    }
+    platform::IniFile after;
+    ASSERT_TRUE(after.Load(SettingsPath()));
+    EXPECT_EQ(after.IntValue(QStringLiteral("Uncertainty"), QStringLiteral("Method"), -1), 0);
+    QFile project(DefaultProjectPath());
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+    const QByteArray kept = project.readAll();
+    EXPECT_TRUE(kept.contains("cb_DecisionRule")); // the page's own choices are the project's
+    EXPECT_FALSE(kept.contains("cb_UncMethod"));
+    for (const char* stored : {"1", "7", "-1", "x"}) {
+        platform::IniFile s;
+        s.SetValue(QStringLiteral("Uncertainty"), QStringLiteral("Method"), QString::fromLatin1(stored));
+        ASSERT_TRUE(s.Save(SettingsPath()));
+        EXPECT_EQ(shell::ReadSettings(SettingsPath(), QRect(0, 0, 800, 600)).uncertaintyMethod,
+                  std::string(stored) == "1" ? verification::UncertaintyMethod::Gum
+                                             : verification::UncertaintyMethod::Documented)
+            << stored;
+    }
 }
 
 TEST(QtTexts, RussianWhereQtsCatalogueIsInstalledAndBoxTitlesWhole)

@@ -49,8 +49,9 @@ const QString kUnratedHint = QStringLiteral("Погрешность эталон
 const QString kListFullHint = QStringLiteral("Список результатов заполнен (200)");
 const QString kNotSettled = QStringLiteral("не установилось");
 const QString kOtherRuleHint =
-    QStringLiteral("В списке результатов точки другого вида поверки или другого правила принятия решения: "
-                   "в один протокол они не войдут. Сформируйте протокол или очистите список.");
+    QStringLiteral("В списке результатов точки другого вида поверки, другого правила принятия решения или "
+                   "другого метода оценки неопределённости: в один протокол они не войдут. Сформируйте "
+                   "протокол или очистите список.");
 
 using devlink::Named;
 
@@ -100,6 +101,11 @@ public:
     float TemperatureUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas) override
     {
         return m.m_report ? m.m_report->Frame_KT1->PointUncertainty(ref, meas) : kNaN;
+    }
+    TemperatureSources TemperatureInputs(float t) override
+    {
+        if (!m.m_report) return {};
+        return {m.m_report->Frame_KT1->UsedCalibrator(), m.m_report->Frame_KT1->ReferenceError(t)};
     }
     float CurrentError(float mA) override { return Scaling().Error(mA); }
     void CurrentRange(float* iMin, float* iMax) override
@@ -217,6 +223,7 @@ TFrame_Chk::TFrame_Chk(devlink::IPageHost* host, QWidget* parent, const QString&
     connect(Btn_ToReport, &QPushButton::clicked, this, [this] { Btn_ToReportClick(); });
     connect(Timer_Processing, &QTimer::timeout, this, [this] { Timer_ProcessingTimer(); });
     connect(cb_DecisionRule, &QComboBox::currentIndexChanged, this, [this] { cb_DecisionRuleChange(); });
+    connect(cb_UncMethod, &QComboBox::currentIndexChanged, this, [this] { cb_UncMethodChange(); });
     connect(cb_Hand_Etl_fiz, &QCheckBox::clicked, this, [this](bool on) {
         ed_Etl_fiz->setReadOnly(!on);
         m_run->SetManualReference(on);
@@ -370,7 +377,8 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     g->addWidget(lab_SKO_unit, row, 2);
     g->addWidget(lab_Settling, row, 3, 1, 3);
     ++row;
-    caption("lab_U_caption", "Расш. неопр. U (k = 2):");
+    lab_U_caption = Label(pn_Measured, "lab_U_caption", "Расш. неопр. U (k = 2):");
+    g->addWidget(lab_U_caption, row, 0);
     lab_U = Label(pn_Measured, "lab_U");
     lab_U_unit = Label(pn_Measured, "lab_U_unit");
     lab_U_note = Label(pn_Measured, "lab_U_note");
@@ -383,6 +391,16 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     lab_TUR = Label(pn_Measured, "lab_TUR");
     lab_TUR->setToolTip(QStringLiteral("Отношение допуска к расширенной неопределённости (не менее 4)"));
     g->addWidget(lab_TUR, row, 1);
+    // how U is worked out, beside TUR, which it feeds
+    cb_UncMethod = Named(new QComboBox(pn_Measured), "cb_UncMethod");
+    cb_UncMethod->addItems({QStringLiteral("U по документам (k = 2)"), QStringLiteral("U по GUM (k по Стьюденту)")});
+    cb_UncMethod->setCurrentIndex(0);
+    cb_UncMethod->setToolTip(QStringLiteral("Метод оценки неопределённости точки: документированные бюджеты "
+                                            "калибратора (k = 2) или бюджет точки по GUM (JCGM 100), k по "
+                                            "распределению Стьюдента для P = 95.45 %"));
+    // a setting of the program (its settings file), not of a project
+    cb_UncMethod->setProperty("notInProject", true);
+    g->addWidget(cb_UncMethod, row, 3, 1, 3);
     ++row;
     g->setRowStretch(row, 1);
     for (QLineEdit* e : {ed_Etl_fiz, ed_Meas_fiz, ed_Err_ok})
@@ -594,6 +612,35 @@ void TFrame_Chk::cb_DecisionRuleChange()
     RefreshAddButton(); // a list judged by the other rule takes no more points
 }
 
+void TFrame_Chk::cb_UncMethodChange()
+{
+    m_run->SetUncertaintyMethod(cb_UncMethod->currentIndex() == 1 ? UncertaintyMethod::Gum
+                                                                  : UncertaintyMethod::Documented);
+    ShowCoverage();
+    RefreshAddButton(); // a list of the other method takes no more points
+}
+
+void TFrame_Chk::SetUncertaintyMethod(UncertaintyMethod method)
+{
+    const int index = method == UncertaintyMethod::Gum ? 1 : 0;
+    if (cb_UncMethod->currentIndex() != index)
+        cb_UncMethod->setCurrentIndex(index); // its handler follows
+    else
+        cb_UncMethodChange();
+}
+
+void TFrame_Chk::ShowCoverage()
+{
+    // the k of the U shown: the documented budgets' 2, or the GUM budget's of the point shown
+    QString k = CoverageText(kCoverage);
+    if (m_run->Method() == UncertaintyMethod::Gum) {
+        const ResultRow& p = m_run->Point();
+        const bool shown = m_run->PointReady() && p.method == int(UncertaintyMethod::Gum) && p.coverage > 0;
+        k = shown ? QStringLiteral("GUM, ") + CoverageText(p.coverage) : QStringLiteral("GUM");
+    }
+    lab_U_caption->setText(QStringLiteral("Расш. неопр. U (%1):").arg(k));
+}
+
 void TFrame_Chk::SensorChanged(sensors::TFrameSensor* frame)
 {
     if (m_sensorChanging) return;
@@ -754,7 +801,9 @@ void TFrame_Chk::RunningChanged(bool running)
     Panel_Etl_el->setVisible(running && m_run->CurrentKind() == KindSecondary);
     cb_TypePov->setEnabled(!running);
     Panel_Error_Ok->setEnabled(!running);
+    cb_UncMethod->setEnabled(!running);
     ShowSettling();
+    ShowCoverage();
     RefreshAddButton();
 }
 
@@ -773,6 +822,7 @@ void TFrame_Chk::ShowPoint()
     const bool unrated = m_run->CurrentKind() == KindTemperature && unknownU;
     lab_U->setToolTip(unrated ? kUnratedHint : QString());
     lab_U_note->setText(unrated ? kUnratedHint : QString());
+    ShowCoverage();
     const float ratio = m_run->Ratio();
     lab_TUR->setText(std::isfinite(ratio) ? sensors::FixedText(ratio, 1) : QString());
     SetColour(lab_TUR, std::isfinite(ratio) && ratio < kMinTestUncertaintyRatio
@@ -818,6 +868,11 @@ void TFrame_Chk::RecordRestored()
     const bool calibration = d.isCalibration != 0, periodic = d.isPeriodic != 0;
     if (cb_TypePov->currentIndex() != kind) cb_TypePov->setCurrentIndex(kind); // its handler follows
     if (cb_DecisionRule->currentIndex() != rule) cb_DecisionRule->setCurrentIndex(rule);
+    // and the uncertainty method of its points (the setting follows)
+    const ResultRow& first = Results().rows[0];
+    if (Results().count > 0 && !IsArchiveRow(first))
+        SetUncertaintyMethod(first.method == int(UncertaintyMethod::Gum) ? UncertaintyMethod::Gum
+                                                                           : UncertaintyMethod::Documented);
     if (rb_IsCalibr->isChecked() != calibration) {
         (calibration ? rb_IsCalibr : rb_IsPov)->setChecked(true);
         rb_IsPovClick();
@@ -840,7 +895,8 @@ void TFrame_Chk::RefreshAddButton()
     // one protocol states one kind and one rule: a point judged otherwise waits for a new list
     const ResultRow& first = Results().rows[0];
     const bool otherRule = count > 0 && first.kind >= 0 &&
-                           (first.kind != m_run->CurrentKind() || first.rule != m_run->Data().decisionRule);
+                           (first.kind != m_run->CurrentKind() || first.rule != m_run->Data().decisionRule ||
+                            first.method != int(m_run->Method()));
     Btn_ToReport->setEnabled(m_run->PointReady() && !full && !otherRule);
     Btn_ToReport->setToolTip(full ? kListFullHint : otherRule ? kOtherRuleHint : QString());
     // readings still moving give the point a larger spread and U: the caption says to wait (the

@@ -86,6 +86,11 @@ public:
     void Btn_ToReportClick();
     void Timer_ProcessingTimer();
     void cb_DecisionRuleChange();
+    void cb_UncMethodChange();
+
+    /// The uncertainty method (the program's setting): the choice shows it and the run follows.
+    void SetUncertaintyMethod(UncertaintyMethod method);
+    UncertaintyMethod CurrentUncertaintyMethod() const { return m_run->Method(); }
 
     TVerificationRun& Run() { return *m_run; }
     /// The sensor description of the current kind.
@@ -127,9 +132,11 @@ public:
     QLineEdit* ed_Err_ok;
     QLabel* lab_Err_ok_unit;
     QComboBox* cb_DecisionRule;
+    QComboBox* cb_UncMethod; ///< how U is worked out (documented budgets or GUM)
     QLabel* lab_SKO;
     QLabel* lab_SKO_unit;
     QLabel* lab_Settling; ///< whether the readings of the point's windows have settled, beside СКО
+    QLabel* lab_U_caption; ///< states the method's k (the point's, under GUM)
     QLabel* lab_U;
     QLabel* lab_U_unit;
     QLabel* lab_U_note; ///< why U is unknown, beside it
@@ -156,6 +163,7 @@ private:
     void ShowPoint();
     void RefreshAddButton();
     void ShowSettling();
+    void ShowCoverage();
     void SetToleranceText(const QString& text);
     bool Up() const;
 

@@ -358,9 +358,19 @@ void TFrame_KT::rb_RETAN_Click()
 
 float TFrame_KT::PointUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas) const
 {
-    const sensors::TCalibratorRecord* cal = CheckBox_KT->isChecked() ? m_selected : nullptr;
-    return verification::PointUncertainty(ref, meas, cal, rb_RETAN_errByType->isChecked(), m_thermometerType,
-                                          sensors::FieldValue(cb_RETAN_ErrValue));
+    return verification::PointUncertainty(ref, meas, UsedCalibrator(), rb_RETAN_errByType->isChecked(),
+                                          m_thermometerType, sensors::FieldValue(cb_RETAN_ErrValue));
+}
+
+const sensors::TCalibratorRecord* TFrame_KT::UsedCalibrator() const
+{
+    return CheckBox_KT->isChecked() ? m_selected : nullptr;
+}
+
+float TFrame_KT::ReferenceError(float t) const
+{
+    return verification::ReferenceThermometerError(rb_RETAN_errByType->isChecked(), m_thermometerType,
+                                                   sensors::FieldValue(cb_RETAN_ErrValue), t);
 }
 
 TFrame_KT::SaveOutcome TFrame_KT::SaveList(bool unattended)

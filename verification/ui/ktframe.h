@@ -74,6 +74,11 @@ public:
     /// none), and the reference thermometer error by type at the last measured value, or the typed
     /// value. NaN when by type and the type is not rated at that temperature.
     float PointUncertainty(const measure::TStatistics& ref, const measure::TStatistics& meas) const;
+    /// What the GUM budget of a temperature point takes besides the readings, as PointUncertainty
+    /// takes it: the calibrator used (nullptr when it is not ticked) and the reference thermometer's
+    /// error at `t` °C (NaN when by type and the type is not rated there).
+    const sensors::TCalibratorRecord* UsedCalibrator() const;
+    float ReferenceError(float t) const;
 
     /// Offers to save a changed list (question "Список калибраторов ... Сохранить?"); `unattended`
     /// (closing on a signal) saves without asking. A failed write shows "Невозможно создать файл"
