@@ -8,6 +8,7 @@
 #include "verification/protocolmodule.h"
 #include "sensors/ui/labelededit.h"
 #include "tests/support/fake_host.h"
+#include "verification/ui/budgetwindow.h"
 #include "verification/ui/resultsframe.h"
 #include "verification/ui/resultsmodel.h"
 
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -501,6 +503,81 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
     ASSERT_EQ(messages.Entries().size(), 1u);
     EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Ошибка создания протокола"));
     EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Файл шаблона не существует"));
+}
+
+// A double click on a line shows the row's uncertainty budget (the procedure keeps one with every
+// point it adds); a row without one says so plainly.
+TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
+{
+    BudgetKeeper::Instance().Clear();
+    platform::SetText(data.device.units, QStringLiteral("МПа"));
+    measure::TStatistics meas, ref;
+    for (measure::TStatistics* w : {&meas, &ref}) {
+        measure::Reset(*w);
+        w->windowSize = 60;
+    }
+    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
+        measure::AddWindow(meas, v);
+        measure::AddWindow(ref, 1.0f);
+    }
+    const Budget b = PressureBudget(ref, meas, 0, 1e-5f);
+    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(b.expanded));
+    gum.kind = 0;
+    gum.method = int(UncertaintyMethod::Gum);
+    gum.coverage = float(b.coverage);
+    BudgetKeeper::Instance().Keep(gum, b);
+    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
+    archive.kind = -1;
+    archive.coverage = 2;
+    Rows({gum, archive});
+
+    window.resize(900, 500);
+    frame->resize(900, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->BudgetWindow(), nullptr);
+    ASSERT_EQ(frame->Model()->rowCount(), 2);
+    const QRect cell = frame->lv_Results->visualRect(frame->Model()->index(0, 1));
+    ASSERT_TRUE(cell.isValid() && frame->lv_Results->viewport()->rect().contains(cell.center()))
+        << cell.x() << "," << cell.y() << " " << cell.width() << "x" << cell.height();
+    // the press of the double click (the view opens what was pressed and double-clicked)
+    QTest::mouseClick(frame->lv_Results->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(frame->lv_Results->viewport(), Qt::LeftButton, {}, cell.center());
+    TFormBudget* w = frame->BudgetWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    ASSERT_EQ(w->tbl_Terms->rowCount(), int(b.terms.size()));
+    for (int i = 0; i < w->tbl_Terms->rowCount(); ++i)
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(w->tbl_Terms->item(i, c)->text(), BudgetTermTexts(b.terms[size_t(i)])[c]) << i << "," << c;
+    // the measured readings: type A over √5 with ν = 4; the reference's class: type B, ν = ∞
+    EXPECT_EQ(w->tbl_Terms->item(0, 2)->text(), QStringLiteral("A"));
+    EXPECT_EQ(w->tbl_Terms->item(0, 3)->text(), QStringLiteral("√5"));
+    EXPECT_EQ(w->tbl_Terms->item(0, 6)->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->tbl_Terms->item(2, 2)->text(), QStringLiteral("B, равномерное"));
+    EXPECT_EQ(w->tbl_Terms->item(2, 6)->text(), QStringLiteral("∞"));
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("ν_eff = 4.0;"))) << w->lab_Summary->text().toStdString();
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87"))) << w->lab_Summary->text().toStdString();
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("МПа")));
+    EXPECT_TRUE(w->lab_Note->text().contains(QStringLiteral("GUM")));
+
+    // a record of the calibrator's archive has none
+    frame->ShowBudget(1);
+    EXPECT_FALSE(w->tbl_Terms->isVisible());
+    EXPECT_EQ(w->lab_Note->text(),
+              QStringLiteral("Бюджет неопределённости не сохранён: точка перенесена из архива калибратора."));
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2")));
+    // nor has a list restored after a restart (its keys are of the run that ended), though it
+    // still states its U and k
+    BudgetKeeper::Instance().Clear();
+    frame->ShowBudget(0);
+    EXPECT_FALSE(w->tbl_Terms->isVisible());
+    EXPECT_TRUE(w->lab_Note->text().startsWith(QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен")));
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87")));
+    frame->ShowBudget(2); // outside the list: nothing changes
+    EXPECT_TRUE(w->lab_Note->text().contains(QStringLiteral("восстановлен")));
 }
 
 TEST_F(ResultsPage, DebugFillGivesFourRows)

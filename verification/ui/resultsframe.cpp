@@ -1,5 +1,7 @@
 #include "verification/ui/resultsframe.h"
 
+#include "verification/ui/budgetwindow.h"
+
 #include "link/ui/framekit.h"
 #include "link/ui/pagehost.h"
 #include "platform/cp1251.h"
@@ -137,6 +139,9 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     lv_Results->verticalHeader()->hide();
     lv_Results->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(lv_Results, 1);
+    connect(lv_Results, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { ShowBudget(index.row()); });
+    lv_Results->setToolTip(QStringLiteral("Двойной щелчок по строке: бюджет неопределённости точки"));
 
     // the panels on the right
     auto* right = new QVBoxLayout;
@@ -605,6 +610,18 @@ void TFrame_Chk_result::CloseJournal()
     m_projectSave->stop();
     if (!m_journal.Retire())
         qCWarning(lcResults) << "the results journal could not be retired:" << m_journal.Path();
+}
+
+void TFrame_Chk_result::ShowBudget(int index)
+{
+    if (index < 0 || index >= m_results.count) return;
+    if (!m_budgetWindow) {
+        m_budgetWindow = new TFormBudget(this);
+        m_budgetWindow->setWindowFlag(Qt::Window);
+    }
+    m_budgetWindow->ShowRow(m_results.rows[index], index + 1, platform::GetText(m_data.device.units));
+    m_budgetWindow->show();
+    m_budgetWindow->raise();
 }
 
 } // namespace verification

@@ -41,6 +41,7 @@ class ProtocolMakerModule;
 
 namespace verification {
 
+class TFormBudget;
 class TResultsModel;
 
 /// The text a protocol takes from an "amp_" control: a line edit's text; a multi-line text's or a
@@ -127,6 +128,11 @@ public:
     bool WarmUpBegun() const { return m_warmTimer != nullptr; }
     /// Debug mode: four synthetic rows to try a protocol without a device.
     void DebugFill();
+    /// A double click on a line: the uncertainty budget of its row in the budget window (shown,
+    /// not modal); nothing for an index outside the list.
+    void ShowBudget(int index);
+    /// The budget window once a budget was asked for (nullptr before).
+    TFormBudget* BudgetWindow() const { return m_budgetWindow; }
 
     /// The template dialog: given the folder it opens in, the chosen file ("" for Cancel). Tests
     /// replace it.
@@ -190,6 +196,7 @@ private:
     QString m_lastNumber;
     QString m_lastPdf;
     QTimer* m_warmTimer = nullptr;
+    TFormBudget* m_budgetWindow = nullptr;
 };
 
 } // namespace verification

@@ -1,0 +1,144 @@
+#include "verification/ui/budgetwindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace verification {
+namespace {
+
+// A value with four significant digits ("—" when it is not a number).
+QString Number(double v)
+{
+    if (!std::isfinite(v)) return QStringLiteral("—");
+    return QString::number(v, 'g', 4); // QString::number never follows the locale
+}
+
+QString Dof(double dof)
+{
+    if (std::isinf(dof)) return QStringLiteral("∞");
+    if (!std::isfinite(dof)) return QStringLiteral("—");
+    return dof == std::floor(dof) ? QString::number(qint64(dof)) : QString::number(dof, 'f', 1);
+}
+
+QString TypeText(const BudgetTerm& t)
+{
+    if (t.type == TermType::A) return QStringLiteral("A");
+    switch (t.distribution) {
+    case Distribution::Rectangular:
+        return QStringLiteral("B, равномерное");
+    case Distribution::Resolution:
+        return QStringLiteral("B, разрешение");
+    case Distribution::Normal:
+        break;
+    }
+    return QStringLiteral("B, нормальное");
+}
+
+QString DivisorText(const BudgetTerm& t)
+{
+    if (t.type == TermType::A) {
+        const double n = t.divisor * t.divisor;
+        return QStringLiteral("√%1").arg(qint64(std::llround(n)));
+    }
+    switch (t.distribution) {
+    case Distribution::Rectangular:
+        return QStringLiteral("√3");
+    case Distribution::Resolution:
+        return QStringLiteral("2√3");
+    case Distribution::Normal:
+        break;
+    }
+    return Number(t.divisor);
+}
+
+QString UText(float u, const QString& unit)
+{
+    return std::isfinite(u) ? Number(u) + QLatin1Char(' ') + unit : QStringLiteral("не известна");
+}
+
+} // namespace
+
+QStringList BudgetTermTexts(const BudgetTerm& t)
+{
+    return {t.name,       Number(t.value), TypeText(t), DivisorText(t), Number(t.sensitivity),
+            Number(t.u), Dof(t.dof)};
+}
+
+TFormBudget::TFormBudget(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFormBudget"));
+    setWindowTitle(QStringLiteral("Бюджет неопределённости точки"));
+    auto* layout = new QVBoxLayout(this);
+    lab_Title = new QLabel(this);
+    lab_Title->setObjectName(QStringLiteral("lab_Title"));
+    layout->addWidget(lab_Title);
+    tbl_Terms = new QTableWidget(0, 7, this);
+    tbl_Terms->setObjectName(QStringLiteral("tbl_Terms"));
+    tbl_Terms->setHorizontalHeaderLabels({QStringLiteral("Составляющая"), QStringLiteral("Значение"),
+                                          QStringLiteral("Тип"), QStringLiteral("Делитель"),
+                                          QStringLiteral("Коэф. чувствительности"), QStringLiteral("u"),
+                                          QStringLiteral("ν")});
+    tbl_Terms->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_Terms->verticalHeader()->hide();
+    tbl_Terms->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    layout->addWidget(tbl_Terms, 1);
+    lab_Summary = new QLabel(this);
+    lab_Summary->setObjectName(QStringLiteral("lab_Summary"));
+    lab_Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lab_Summary);
+    lab_Note = new QLabel(this);
+    lab_Note->setObjectName(QStringLiteral("lab_Note"));
+    lab_Note->setWordWrap(true);
+    layout->addWidget(lab_Note);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("btn_Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    resize(820, 380);
+}
+
+void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
+{
+    lab_Title->setText(QStringLiteral("Точка %1: эталон %2, измеренное %3 %4")
+                           .arg(number)
+                           .arg(Number(row.reference), Number(row.measured), unit));
+    const Budget* b = BudgetKeeper::Instance().Find(row);
+    tbl_Terms->setRowCount(0);
+    if (!b) {
+        tbl_Terms->hide();
+        lab_Summary->setText(QStringLiteral("U = %1, %2").arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
+        lab_Note->setText(
+            IsArchiveRow(row)
+                ? QStringLiteral("Бюджет неопределённости не сохранён: точка перенесена из архива калибратора.")
+                : QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен после перезапуска "
+                                 "программы или точка добавлена не процедурой поверки."));
+        return;
+    }
+    tbl_Terms->show();
+    tbl_Terms->setRowCount(int(b->terms.size()));
+    for (int i = 0; i < int(b->terms.size()); ++i) {
+        const QStringList cells = BudgetTermTexts(b->terms[size_t(i)]);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tbl_Terms->setItem(i, c, item);
+        }
+    }
+    tbl_Terms->resizeColumnsToContents();
+    lab_Summary->setText(QStringLiteral("u_c = %1 %5;   ν_eff = %2;   %3 (P = 95.45 %);   U = k·u_c = %4 %5")
+                             .arg(Number(b->combined), Dof(b->effectiveDof),
+                                  CoverageText(float(b->coverage)), Number(b->expanded), unit));
+    if (row.method == int(UncertaintyMethod::Gum))
+        lab_Note->setText(QStringLiteral("U этой точки получена по бюджету GUM (JCGM 100:2008)."));
+    else
+        lab_Note->setText(QStringLiteral("U этой точки получена по документированному бюджету калибратора: U = "
+                                         "%1, %2. Бюджет по GUM из тех же данных приведён для сравнения.")
+                              .arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
+}
+
+} // namespace verification

@@ -1,0 +1,34 @@
+// The uncertainty budget of one result row, as a table of its terms (term, value, type, divisor,
+// sensitivity, u, ν) under u_c, ν_eff, k and U. A row whose budget was not kept (a record from the
+// calibrator's archive, a list restored after a restart) says so, with the U and k it carries.
+#pragma once
+
+#include "verification/budget.h"
+#include "verification/results.h"
+
+#include <QDialog>
+
+class QLabel;
+class QTableWidget;
+
+namespace verification {
+
+/// The texts of a budget table's cells, in column order (term, value, type, divisor, sensitivity,
+/// u, ν); numbers with four significant digits and '.' whatever the locale.
+QStringList BudgetTermTexts(const BudgetTerm& term);
+
+class TFormBudget : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormBudget(QWidget* parent = nullptr);
+
+    /// Shows the budget of `row`, number `number` (from 1) of the list, its values in `unit`.
+    void ShowRow(const ResultRow& row, int number, const QString& unit);
+
+    QLabel* lab_Title;
+    QTableWidget* tbl_Terms;
+    QLabel* lab_Summary; ///< u_c, ν_eff, k and U
+    QLabel* lab_Note;    ///< how the row's U was worked out, or why there is no budget
+};
+
+} // namespace verification
