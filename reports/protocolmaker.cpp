@@ -4,6 +4,7 @@
 #include "platform/cp1251.h"
 #include "platform/messageservice.h"
 #include "reports/oocalcauto.h"
+#include "verification/budget.h"
 #include "verification/verdict.h"
 
 #include <QDir>
@@ -35,6 +36,41 @@ bool SharedErrorUnit(const verification::ResultList& rows, int kind, verificatio
         if (verification::RowErrorUnit(rows.rows[i]) != first) return false;
     return true;
 }
+
+// How the rows' U was worked out and whether they share one k (as printed, two decimals).
+struct RowsCoverage {
+    bool gum = false;        ///< a row's U is a GUM budget's
+    bool documented = false; ///< a row's U is the documented budgets'
+    bool shared = true;      ///< every row with a U has the same k
+    float k = 0;
+    /// Each U cell states its k: the rows' k are not one.
+    bool CellsStateK() const { return gum && (documented || !shared); }
+};
+
+RowsCoverage Coverages(const verification::ResultList& rows)
+{
+    RowsCoverage c;
+    QString first;
+    const int n = std::clamp(rows.count, 0, std::min(verification::kMaxRows, kMaxPoints));
+    for (int i = 0; i < n; ++i) {
+        const verification::ResultRow& r = rows.rows[i];
+        if (!std::isfinite(r.uncertainty) || !(r.coverage > 0)) continue;
+        if (r.method == int(verification::UncertaintyMethod::Gum) && !verification::IsArchiveRow(r))
+            c.gum = true;
+        else
+            c.documented = true;
+        const QString text = verification::CoverageText(r.coverage);
+        if (first.isEmpty()) {
+            first = text;
+            c.k = r.coverage;
+        } else if (text != first) {
+            c.shared = false;
+        }
+    }
+    return c;
+}
+
+const QString kGumProbabilityText = QStringLiteral("P = 95.45 %");
 
 } // namespace
 
@@ -87,7 +123,7 @@ bool TExcel_BCB::Suitable(const ProtocolData& d, const verification::ResultList&
     return true;
 }
 
-QString TExcel_BCB::DecisionRuleText(const ProtocolData& d)
+QString TExcel_BCB::DecisionRuleText(const ProtocolData& d, const verification::ResultList* rows)
 {
     const QString rule = d.decisionRule == int(verification::DecisionRule::GuardBand)
                              ? QStringLiteral("защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп)")
@@ -97,12 +133,31 @@ QString TExcel_BCB::DecisionRuleText(const ProtocolData& d)
     for (int i = 0; i < d.pointCount && i < kMaxPoints && !anyU; ++i)
         anyU = d.points[i].used && std::isfinite(d.points[i].device[0].uncertainty);
     if (!anyU) return rule;
-    return rule + QStringLiteral("; неопределённость U с коэффициентом охвата ") + CoverageText();
+    return rule + QStringLiteral("; неопределённость U с коэффициентом охвата ") +
+           (rows ? CoverageText(*rows) : CoverageText());
 }
 
 QString TExcel_BCB::CoverageText()
 {
     return QStringLiteral("k = 2, P ≈ 95 %");
+}
+
+QString TExcel_BCB::CoverageText(const verification::ResultList& rows)
+{
+    const RowsCoverage c = Coverages(rows);
+    if (!c.gum) return CoverageText();
+    if (c.CellsStateK()) return QStringLiteral("k по точкам, ") + kGumProbabilityText;
+    return verification::CoverageText(c.k) + QStringLiteral(", ") + kGumProbabilityText;
+}
+
+QString TExcel_BCB::UncertaintyMethodText(const verification::ResultList& rows)
+{
+    const QString documented = QStringLiteral("по документированным бюджетам калибратора, k = 2 (P ≈ 95 %)");
+    const QString gum = QStringLiteral("по GUM (JCGM 100:2008): составляющие типов A и B, ν_eff по Уэлчу — "
+                                       "Саттерсвейту, k по Стьюденту для P = 95.45 %, U = k·u_c");
+    const RowsCoverage c = Coverages(rows);
+    if (c.gum && c.documented) return gum + QStringLiteral("; точки с k = 2 — ") + documented;
+    return c.gum ? gum : documented;
 }
 
 QString TExcel_BCB::CoefficientLine(const ProtocolData& d, const verification::ResultList* rows)
@@ -182,6 +237,7 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool
         m_job.AddRowKey(k);
     const QString range = RangeText(m_data, lowText, highText);
     const bool shared = SharedErrorUnit(m_results, m_data.verificationType);
+    const bool cellsStateK = Coverages(m_results).CellsStateK();
     for (int i = 0; i < m_data.pointCount; ++i) {
         const ProtocolPoint& p = m_data.points[i];
         if (!p.used) continue;
@@ -198,11 +254,19 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool
         const verification::ErrorUnit unit = verification::RowErrorUnit(r);
         const bool statesUnit =
             unitsInHeader ? !shared : unit != verification::KindErrorUnit(m_data.verificationType);
-        const auto addError = [&](const QString& key, float value) {
-            if (!statesUnit || !std::isfinite(value)) // a dash has no unit
+        // where the rows' k differ, a U states its own after the number
+        const QString k = cellsStateK && r.coverage > 0
+                              ? QStringLiteral(" (") + verification::CoverageText(r.coverage) + QLatin1Char(')')
+                              : QString();
+        const auto addError = [&](const QString& key, float value, const QString& tail = {}) {
+            if (!std::isfinite(value)) // a dash has no unit
                 m_job.AddRowFloat(key, value, dec);
+            else if (statesUnit)
+                m_job.AddRowText(key, DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit) + tail);
+            else if (!tail.isEmpty())
+                m_job.AddRowText(key, DecimalText(value, dec) + tail);
             else
-                m_job.AddRowText(key, DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit));
+                m_job.AddRowFloat(key, value, dec);
         };
         addError(keys[4], p.device[0].error);
         // the limit the error was compared with: the tolerance after the coefficient, as the row
@@ -215,7 +279,9 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool
         // a temperature sensor's table heads U with the error's unit; the others' with the unit of
         // the readings, which U is measured in
         if (m_data.verificationType == 1)
-            addError(keys[6], u);
+            addError(keys[6], u, k);
+        else if (!k.isEmpty() && std::isfinite(p.device[0].uncertainty))
+            m_job.AddRowText(keys[6], DecimalText(p.device[0].uncertainty, dec) + k);
         else
             m_job.AddRowFloat(keys[6], p.device[0].uncertainty, dec);
         m_job.AddRowFloat(keys[7], verification::TestUncertaintyRatio(r.tolerance, u), 1);
@@ -270,7 +336,8 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&D%d_INPUT_UNITS"), 1,
                      GetText(dev.inputUnits).isEmpty() ? GetText(dev.signalUnits) : GetText(dev.inputUnits));
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_COEF_LINE"), 1, CoefficientLine(d, &m_results));
-    m_job.AddPairFmt(QStringLiteral("&VR_D%d_K"), 1, CoverageText());
+    m_job.AddPairFmt(QStringLiteral("&VR_D%d_K"), 1, CoverageText(m_results));
+    m_job.AddPairFmt(QStringLiteral("&VR_D%d_UNC_METHOD"), 1, UncertaintyMethodText(m_results));
     m_job.AddPairFmt(QStringLiteral("&D%d_UNITS"), 1, GetText(dev.units));
     m_job.Add_ReplacePair(QStringLiteral("&ET_UNIT"), GetText(dev.units));
     // the signal ends cut to integers toward zero ("4...20 мА")
@@ -311,7 +378,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
         m_job.AddPairFmt(QStringLiteral("&VR_D%d_SUITABLE"), 1,
                          suitable ? QStringLiteral("пригодно к применению")
                                   : QStringLiteral("не пригодно к применению"));
-        m_job.AddPairFmt(QStringLiteral("&VR_D%d_DECISION_RULE"), 1, DecisionRuleText(d));
+        m_job.AddPairFmt(QStringLiteral("&VR_D%d_DECISION_RULE"), 1, DecisionRuleText(d, &m_results));
     }
     // 11. the run
     OOCalcAuto calc(useExcel);

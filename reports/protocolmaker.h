@@ -38,10 +38,18 @@ public:
     /// The device's verdict: inspections passed, points present, and every point conforming
     /// (the verdict each row was given when it was measured).
     static bool Suitable(const ProtocolData& d, const verification::ResultList& results);
-    /// "&VR_D1_DECISION_RULE": the decision rule, and the coverage of U where a point has one.
-    static QString DecisionRuleText(const ProtocolData& d);
-    /// "&VR_D1_K": the coverage of every printed U (TUR and the guard band use the same U).
+    /// "&VR_D1_DECISION_RULE": the decision rule, and the coverage of U where a point has one (as
+    /// CoverageText(rows) states it when the rows are given).
+    static QString DecisionRuleText(const ProtocolData& d, const verification::ResultList* rows = nullptr);
+    /// The coverage of U by the calibrator's documented budgets (TUR and the guard band use the
+    /// same U).
     static QString CoverageText();
+    /// "&VR_D1_K": the coverage of the rows' U: the documented budgets' k = 2; under GUM the one k
+    /// of the rows, or "k по точкам" where their k differ (each U cell then states its own).
+    static QString CoverageText(const verification::ResultList& rows);
+    /// "&VR_D1_UNC_METHOD": how the rows' U was worked out (the documented budgets or the GUM
+    /// budget of each point, with its formulas in a sentence).
+    static QString UncertaintyMethodText(const verification::ResultList& rows);
     /// "&VR_D1_COEF_LINE": what the error coefficient did to a pressure sensor's tolerance; "" for
     /// the other kinds, whose tolerance takes no coefficient.
     static QString CoefficientLine(const ProtocolData& d, const verification::ResultList* rows = nullptr);

@@ -411,6 +411,75 @@ TEST(PointRows, EachErrorInItsRowsUnit)
     EXPECT_EQ(TExcel_BCB::ErrorUnitsText(verification::ResultList(), 2), QStringLiteral("%"));
 }
 
+// The protocol names how the rows' U was worked out and its k: the documented budgets' k = 2, or
+// the GUM budgets' k, one for the table when the rows share it, else stated in each U cell.
+TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto row = [](int kind, int method, float u, float k) {
+        verification::ResultRow r;
+        r.kind = kind;
+        r.method = method;
+        r.error = 0.1f;
+        r.tolerance = r.limit = 0.5f;
+        r.uncertainty = u;
+        r.coverage = k;
+        r.rangeHigh = 100;
+        return r;
+    };
+    const int doc = int(verification::UncertaintyMethod::Documented), gum = int(verification::UncertaintyMethod::Gum);
+    const QString documentedMethod = QStringLiteral("по документированным бюджетам калибратора, k = 2 (P ≈ 95 %)");
+    const QString dash = QStringLiteral("—");
+    const struct Case {
+        const char* name;
+        int kind;
+        std::vector<verification::ResultRow> rows;
+        QString k;
+        bool gumMethod;
+        QStringList uncertainties;
+    } cases[] = {
+        {"documented", 0, {row(0, doc, 0.5f, 2), row(0, doc, 0.4f, 2)}, QStringLiteral("k = 2, P ≈ 95 %"), false,
+         {QStringLiteral("0.50"), QStringLiteral("0.40")}},
+        {"GUM, one k", 0, {row(0, gum, 0.5f, 2.0478f), row(0, gum, 0.4f, 2.0451f)},
+         QStringLiteral("k = 2.05, P = 95.45 %"), true, {QStringLiteral("0.50"), QStringLiteral("0.40")}},
+        {"GUM, k by point", 2, {row(2, gum, 0.5f, 2.05f), row(2, gum, 0.4f, 2.8693f), row(2, gum, nan, 0)},
+         QStringLiteral("k по точкам, P = 95.45 %"), true,
+         {QStringLiteral("0.50 (k = 2.05)"), QStringLiteral("0.40 (k = 2.87)"), dash}},
+        {"GUM temperature, k by point", 1, {row(1, gum, 0.1f, 2.28f), row(1, gum, 0.2f, 2.13f)},
+         QStringLiteral("k по точкам, P = 95.45 %"), true,
+         {QStringLiteral("0.10 (k = 2.28)"), QStringLiteral("0.20 (k = 2.13)")}},
+        {"no U at all", 1, {row(1, gum, nan, 0)}, QStringLiteral("k = 2, P ≈ 95 %"), false, {dash}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolData data;
+        data.decimals = 2;
+        data.verificationType = c.kind;
+        verification::ResultList results;
+        for (const verification::ResultRow& r : c.rows)
+            verification::AppendRow(results, r);
+        ReplaceJob job;
+        TExcel_BCB maker(data, results, job, QString());
+        maker.PointRows({}, {}, true);
+        EXPECT_EQ(TExcel_BCB::CoverageText(results), c.k);
+        const QString method = TExcel_BCB::UncertaintyMethodText(results);
+        EXPECT_EQ(method.startsWith(QStringLiteral("по GUM")), c.gumMethod) << method.toStdString();
+        if (!c.gumMethod) {
+            EXPECT_EQ(method, documentedMethod);
+        }
+        QStringList cells;
+        for (const RowKey& k : job.RowKeys())
+            if (k.key == QStringLiteral("&D1_UNC_I"))
+                for (size_t i = 0; i < c.rows.size(); ++i)
+                    cells << k.values[i];
+        EXPECT_EQ(cells, c.uncertainties);
+        // the decision rule states the same coverage
+        if (c.k != TExcel_BCB::CoverageText()) {
+            EXPECT_TRUE(TExcel_BCB::DecisionRuleText(data, &results).endsWith(c.k));
+        }
+    }
+}
+
 TEST(PointRows, AnArchiveRecordStatesItsOwnRangeAndNoReferenceSignal)
 {
     // a temperature sensor's points carry the working range typed on the page; a record of the
