@@ -689,6 +689,40 @@ TEST_F(Protocols, EveryShippedTemplateFilledStoredAndHandedToTheDesktop)
     }
 }
 
+// Switching the method to GUM changes what the shipped protocols state: the method, the k of the
+// table's U and, where the points' k differ, each U's own.
+TEST_F(Protocols, TheShippedProtocolsNameTheUncertaintyMethodAndK)
+{
+    for (const bool gum : {false, true})
+        for (const QString& t : {kPressure, kPressureCalibration}) {
+            SCOPED_TRACE((gum ? "GUM " : "documented ") + t.toStdString());
+            data.isCalibration = t == kPressureCalibration ? 1 : 0;
+            const float k[3] = {2.8693f, 2.0451f, 2.0451f};
+            for (int i = 0; i < results.count; ++i) {
+                verification::ResultRow& r = results.rows[i];
+                r.kind = 0;
+                r.limit = r.tolerance;
+                r.method = int(gum ? verification::UncertaintyMethod::Gum : verification::UncertaintyMethod::Documented);
+                r.coverage = gum ? k[i] : 2.0f;
+            }
+            QTemporaryDir out;
+            ASSERT_EQ(Make(t, out.path()), 0);
+            office::Document doc;
+            ASSERT_TRUE(doc.Open(output));
+            const QString sheet = Joined(doc.UsedArea(0));
+            EXPECT_TRUE(sheet.contains(QStringLiteral("Неопределённость оценена ") +
+                                       TExcel_BCB::UncertaintyMethodText(results) + QLatin1Char('.')));
+            EXPECT_EQ(sheet.contains(QStringLiteral("по GUM (JCGM 100:2008)")), gum);
+            EXPECT_TRUE(sheet.contains(gum ? QStringLiteral("Неопределённость U (k по точкам, P = 95.45 %)")
+                                           : QStringLiteral("Неопределённость U (k = 2, P ≈ 95 %)")));
+            int c = 0, r = 0;
+            ASSERT_TRUE(doc.Find(0, QStringLiteral("2.50"), &c, &r));
+            EXPECT_EQ(doc.CellText(0, c + 6, r), gum ? QStringLiteral("0.05 (k = 2.87)") : QStringLiteral("0.05"));
+            EXPECT_EQ(doc.CellText(0, c + 6, r + 1), gum ? QStringLiteral("0.05 (k = 2.05)") : QStringLiteral("0.05"));
+            EXPECT_FALSE(sheet.contains(QStringLiteral("&VR_D1_UNC_METHOD")));
+        }
+}
+
 TEST_F(Protocols, CellsKeepTheTextAsTyped)
 {
     // The office would read "12/3" as a date, "0012" as the number 12 and (in a Russian locale)
