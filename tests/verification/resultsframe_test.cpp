@@ -580,6 +580,43 @@ TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
     EXPECT_TRUE(w->lab_Note->text().contains(QStringLiteral("восстановлен")));
 }
 
+// The uncertainty column states the k of its rows: in the header where they share one, beside each
+// U where they do not.
+TEST(ResultsModel, TheUncertaintyColumnStatesTheRowsK)
+{
+    ResultList list;
+    reports::ProtocolData data;
+    data.decimals = 2;
+    TResultsModel m(list, data);
+    m.SetVerification(false);
+    const auto add = [&](float u, float k, UncertaintyMethod method) {
+        ResultRow r = Row(1, 0.1f, 0.5f, 1, u);
+        r.kind = 0;
+        r.coverage = k;
+        r.method = int(method);
+        AppendRow(list, r);
+        m.Refresh();
+    };
+    const auto header = [&] { return m.headerData(TResultsModel::ColErrorOrU, Qt::Horizontal).toString(); };
+    EXPECT_EQ(header(), QStringLiteral("Расш. неопр. U (k = 2)"));
+    add(0.5f, 2.0478f, UncertaintyMethod::Gum);
+    add(0.4f, 2.0451f, UncertaintyMethod::Gum);
+    EXPECT_EQ(header(), QStringLiteral("Расш. неопр. U (GUM, k = 2.05)"));
+    EXPECT_EQ(m.Text(1, TResultsModel::ColErrorOrU), QStringLiteral("0.40"));
+    add(0.3f, 2.8693f, UncertaintyMethod::Gum);
+    add(kNan, 0, UncertaintyMethod::Gum); // no U: no k either
+    EXPECT_EQ(header(), QStringLiteral("Расш. неопр. U (GUM, k по точкам)"));
+    EXPECT_EQ(m.Text(0, TResultsModel::ColErrorOrU), QStringLiteral("0.50 (k = 2.05)"));
+    EXPECT_EQ(m.Text(2, TResultsModel::ColErrorOrU), QStringLiteral("0.30 (k = 2.87)"));
+    EXPECT_EQ(m.Text(3, TResultsModel::ColErrorOrU), QStringLiteral("<<<.<<<"));
+    EXPECT_TRUE(m.data(m.index(2, 1), Qt::ToolTipRole).toString().startsWith(QStringLiteral("U = 0.30, k = 2.87 (GUM")));
+    ClearRows(list);
+    add(0.5f, 2, UncertaintyMethod::Documented);
+    add(0.4f, 0, UncertaintyMethod::Documented); // a row from before rows kept their k
+    EXPECT_EQ(header(), QStringLiteral("Расш. неопр. U (k = 2)"));
+    EXPECT_EQ(m.Text(1, TResultsModel::ColErrorOrU), QStringLiteral("0.40"));
+}
+
 TEST_F(ResultsPage, DebugFillGivesFourRows)
 {
     window.show();

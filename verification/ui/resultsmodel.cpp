@@ -1,6 +1,7 @@
 #include "verification/ui/resultsmodel.h"
 
 #include "base/numbers.h"
+#include "verification/budget.h"
 #include "verification/verdict.h"
 
 #include <QColor>
@@ -69,6 +70,31 @@ QString TResultsModel::ErrorText(const ResultRow& row, float value, int decimals
     return text;
 }
 
+QString TResultsModel::RowCoverage(const ResultRow& row)
+{
+    // a row from before rows kept their k had the documented budgets' k = 2
+    return CoverageText(row.coverage > 0 ? row.coverage : 2.0f);
+}
+
+bool TResultsModel::SharedCoverage(QString* text, bool* gum) const
+{
+    QString first;
+    bool anyGum = false, shared = true;
+    for (int i = 0; i < m_count; ++i) {
+        const ResultRow& r = m_list.rows[i];
+        if (!std::isfinite(r.uncertainty)) continue;
+        anyGum = anyGum || (r.method == int(UncertaintyMethod::Gum) && !IsArchiveRow(r));
+        const QString k = RowCoverage(r);
+        if (first.isEmpty())
+            first = k;
+        else if (k != first)
+            shared = false;
+    }
+    if (text) *text = first.isEmpty() ? CoverageText(2.0f) : first;
+    if (gum) *gum = anyGum;
+    return shared;
+}
+
 float TResultsModel::Tur(int row) const
 {
     if (row < 0 || row >= m_count) return NAN;
@@ -93,7 +119,11 @@ QString TResultsModel::Text(int row, int column) const
     case ColMeasured:
         return sensors::FixedText(r.measured, n);
     case ColErrorOrU:
-        return verdicts ? ErrorText(r, r.error, n) : sensors::FixedText(r.uncertainty, n);
+        if (verdicts) return ErrorText(r, r.error, n);
+        // where the rows' k differ, each U states its own
+        if (std::isfinite(r.uncertainty) && !SharedCoverage())
+            return sensors::FixedText(r.uncertainty, n) + QStringLiteral(" (") + RowCoverage(r) + QLatin1Char(')');
+        return sensors::FixedText(r.uncertainty, n);
     case ColTolerance: // the limit the error was compared with (the tolerance after the coefficient)
         return verdicts ? ErrorText(r, IsArchiveRow(r) ? r.tolerance : r.limit, n) : QStringLiteral(" ");
     case ColVerdict:
@@ -124,6 +154,15 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const
         return Text(index.row(), index.column());
     case Qt::ForegroundRole:
         return Red(index.row(), index.column()) ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    case Qt::ToolTipRole: {
+        if (index.row() < 0 || index.row() >= m_count) return {};
+        const ResultRow& r = m_list.rows[index.row()];
+        return QStringLiteral("U = %1, %2 (%3). Двойной щелчок: бюджет неопределённости точки")
+            .arg(sensors::FixedText(r.uncertainty, std::clamp(int(m_data.decimals), 0, 6)), RowCoverage(r),
+                 UncertaintyMethodName(r.method == int(UncertaintyMethod::Gum) && !IsArchiveRow(r)
+                                           ? UncertaintyMethod::Gum
+                                           : UncertaintyMethod::Documented));
+    }
     case Qt::TextAlignmentRole:
         return index.column() == ColVerdict ? int(Qt::AlignLeft | Qt::AlignVCenter)
                                             : int(Qt::AlignRight | Qt::AlignVCenter);
@@ -149,7 +188,14 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColMeasured:
         return QStringLiteral("Измеренное");
     case ColErrorOrU:
-        return verdicts ? QStringLiteral("Погрешность") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
+    {
+        if (verdicts) return QString(QStringLiteral("Погрешность") + unit);
+        QString k;
+        bool gum = false;
+        if (!SharedCoverage(&k, &gum)) k = QStringLiteral("k по точкам");
+        return QString(QStringLiteral("Расш. неопр. U (") + (gum ? QStringLiteral("GUM, ") : QString()) + k +
+                       QLatin1Char(')'));
+    }
     case ColTolerance:
         return verdicts ? QStringLiteral("Допуск") + unit : QString();
     case ColVerdict:

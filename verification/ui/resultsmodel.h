@@ -1,6 +1,7 @@
 // The results table: one line per row of the results list, numbered from 1, with the reference and
 // the measured value, then for a verification the error, the tolerance and the verdict, for a
-// calibration the uncertainty; and the test uncertainty ratio of each point. A list holding records
+// calibration the uncertainty (headed with the rows' k, or each U with its own where they differ);
+// and the test uncertainty ratio of each point. A list holding records
 // from the calibrator's archive is shown as a verification whatever the page is set to: they come
 // judged. Errors and tolerances keep the unit of their row (RowErrorUnit): the headers state the
 // unit the rows share; where they differ, the headers state none and each cell states its own. The
@@ -54,6 +55,12 @@ public:
     bool Red(int row, int column) const;
     /// The test uncertainty ratio of a row (NaN when it cannot be told).
     float Tur(int row) const;
+
+    /// Whether every row with a U has the same k; that k's text ("k = 2" for an empty list) and
+    /// whether a row's U is a GUM budget's.
+    bool SharedCoverage(QString* text = nullptr, bool* gum = nullptr) const;
+    /// "k = 2.05": a row's k (a row without one: the documented budgets' 2).
+    static QString RowCoverage(const ResultRow& row);
 
 private:
     QString ErrorText(const ResultRow& row, float value, int decimals) const;
