@@ -558,6 +558,9 @@ TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
     EXPECT_EQ(w->tbl_Terms->item(0, 6)->text(), QStringLiteral("4"));
     EXPECT_EQ(w->tbl_Terms->item(2, 2)->text(), QStringLiteral("B, равномерное"));
     EXPECT_EQ(w->tbl_Terms->item(2, 6)->text(), QStringLiteral("∞"));
+    // small values in fixed notation, four significant digits: s of 1.00 … 1.04 is 0.01581
+    EXPECT_EQ(w->tbl_Terms->item(0, 1)->text(), QStringLiteral("0.01581"));
+    EXPECT_EQ(w->tbl_Terms->item(2, 1)->text(), QStringLiteral("0.0001"));
     EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("ν_eff = 4.0;"))) << w->lab_Summary->text().toStdString();
     EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87"))) << w->lab_Summary->text().toStdString();
     EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("МПа")));

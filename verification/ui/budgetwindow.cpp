@@ -6,16 +6,27 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verification {
 namespace {
 
-// A value with four significant digits ("—" when it is not a number).
+// A value with four significant digits, in fixed notation ("—" when it is not a number).
 QString Number(double v)
 {
     if (!std::isfinite(v)) return QStringLiteral("—");
-    return QString::number(v, 'g', 4); // QString::number never follows the locale
+    if (v == 0) return QStringLiteral("0");
+    const int magnitude = int(std::floor(std::log10(std::fabs(v))));
+    if (magnitude >= 4) return QString::number(v, 'f', 0);
+    const int decimals = std::clamp(3 - magnitude, 0, 12);
+    QString text = QString::number(v, 'f', decimals); // QString::number never follows the locale
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    return text;
 }
 
 QString Dof(double dof)
