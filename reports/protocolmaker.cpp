@@ -255,14 +255,16 @@ void TExcel_BCB::PointRows(const QString& lowText, const QString& highText, bool
         const bool statesUnit =
             unitsInHeader ? !shared : unit != verification::KindErrorUnit(m_data.verificationType);
         // where the rows' k differ, a U states its own after the number
-        const QString k = cellsStateK && r.coverage > 0
-                              ? QStringLiteral(" (") + verification::CoverageText(r.coverage) + QLatin1Char(')')
-                              : QString();
+        const QString k =
+            cellsStateK && r.coverage > 0
+                ? QStringLiteral(" (") + verification::CoverageText(r.coverage) + QLatin1Char(')')
+                : QString();
         const auto addError = [&](const QString& key, float value, const QString& tail = {}) {
             if (!std::isfinite(value)) // a dash has no unit
                 m_job.AddRowFloat(key, value, dec);
             else if (statesUnit)
-                m_job.AddRowText(key, DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit) + tail);
+                m_job.AddRowText(key,
+                                 DecimalText(value, dec) + QLatin1Char(' ') + ProtocolUnitText(unit) + tail);
             else if (!tail.isEmpty())
                 m_job.AddRowText(key, DecimalText(value, dec) + tail);
             else

@@ -381,7 +381,8 @@ void TForm_Main::DeferredStart()
     }
     if (auto* report = findChild<verification::TFrame_ReportParam*>())
         report->SetConditionLimits(m_settings.conditions);
-    if (auto* chk = findChild<verification::TFrame_Chk*>()) chk->SetUncertaintyMethod(m_settings.uncertaintyMethod);
+    if (auto* chk = findChild<verification::TFrame_Chk*>())
+        chk->SetUncertaintyMethod(m_settings.uncertaintyMethod);
     m_debugGroup->setVisible(m_options.debug);
     if (!m_options.admin) {
         const int idx = m_pages->indexOf(findChild<QWidget*>(QStringLiteral("Calibration")));
@@ -588,7 +589,8 @@ void TForm_Main::CloseSequence()
     m_session->Release();
     if (!m_started) return;
     m_settings.projectName = m_commands->ProjectName();
-    if (auto* chk = findChild<verification::TFrame_Chk*>()) m_settings.uncertaintyMethod = chk->CurrentUncertaintyMethod();
+    if (auto* chk = findChild<verification::TFrame_Chk*>())
+        m_settings.uncertaintyMethod = chk->CurrentUncertaintyMethod();
     {
         const QRect bounds = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
         m_settings.bounds = FitWindowBounds(bounds, FreeAreaFor(bounds, screen()), minimumSize());

@@ -61,8 +61,9 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
         s.helpTopicValues << ini.Value(QStringLiteral("HelpIDs"), k);
     }
     s.conditions = verification::ReadConditionLimits(ini);
-    s.uncertaintyMethod = ini.IntValue(kUncertainty, kMethod, 0) == 1 ? verification::UncertaintyMethod::Gum
-                                                                      : verification::UncertaintyMethod::Documented;
+    s.uncertaintyMethod = ini.IntValue(kUncertainty, kMethod, 0) == 1
+                              ? verification::UncertaintyMethod::Gum
+                              : verification::UncertaintyMethod::Documented;
     return s;
 }
 

@@ -1,7 +1,7 @@
 // The program settings file: "Main" (splash delay, project, language file), "Form" (window
 // bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs" (context-help topics,
-// maintained by hand) and "Conditions" (the normal verification conditions, maintained by hand). Read once at the deferred start, written once at
-// close; keys the program does not write are kept.
+// maintained by hand) and "Conditions" (the normal verification conditions, maintained by hand).
+// Read once at the deferred start, written once at close; keys the program does not write are kept.
 #pragma once
 
 #include "verification/conditions.h"
@@ -36,8 +36,8 @@ QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& 
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);
-/// Writes "Main", "Form" and "Uncertainty" into `path`, keeping every other key. False (and `*error`, an errno
-/// value) when writing fails; the old file then stays.
+/// Writes "Main", "Form" and "Uncertainty" into `path`, keeping every other key. False (and `*error`, an
+/// errno value) when writing fails; the old file then stays.
 bool WriteSettings(const QString& path, const ProgramSettings& s, int* error = nullptr);
 
 } // namespace shell

@@ -57,8 +57,7 @@ double IncompleteBeta(double a, double b, double x)
 }
 
 // The smallest t ≥ 0 with tail(t) ≤ q, for a tail falling from 1 at t = 0, by bisection.
-template <typename Tail>
-double Invert(Tail tail, double q)
+template <typename Tail> double Invert(Tail tail, double q)
 {
     double low = 0, high = 1;
     while (tail(high) > q && high < 1e12)
@@ -107,8 +106,9 @@ double EffectiveDof(const std::vector<BudgetTerm>& terms)
 
 BudgetTerm TypeATerm(const QString& name, const measure::TStatistics& window, double sensitivity)
 {
-    const int size = window.windowSize > 0 && window.windowSize < measure::kWindowCapacity ? window.windowSize
-                                                                                          : measure::kDefaultWindow;
+    const int size = window.windowSize > 0 && window.windowSize < measure::kWindowCapacity
+                         ? window.windowSize
+                         : measure::kDefaultWindow;
     const int n = std::clamp<int>(window.count, 0, size);
     BudgetTerm t;
     t.name = name;
@@ -165,7 +165,8 @@ Budget PressureBudget(const measure::TStatistics& ref, const measure::TStatistic
     Budget b;
     b.terms.push_back(TypeATerm(QStringLiteral("Показания датчика (СКО среднего)"), meas));
     b.terms.push_back(TypeATerm(QStringLiteral("Показания эталона (СКО среднего)"), ref, -1));
-    b.terms.push_back(TypeBTerm(QStringLiteral("Класс эталона давления"), share * reading, Distribution::Rectangular, -1));
+    b.terms.push_back(
+        TypeBTerm(QStringLiteral("Класс эталона давления"), share * reading, Distribution::Rectangular, -1));
     b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность калибратора (измерение сигнала)"), ownError,
                                 Distribution::Rectangular));
     CompleteBudget(b);
@@ -188,7 +189,8 @@ Budget TemperatureBudget(const measure::TStatistics& meas, const measure::TStati
         b.terms.push_back(TypeBTerm(QStringLiteral("Разрешение калибратора температуры"), cal->lastDigit,
                                     Distribution::Resolution));
         b.terms.push_back(TypeBTerm(QStringLiteral("Вертикальный градиент"),
-                                    lin(cal->verticalGradientA, cal->verticalGradientB), Distribution::Rectangular));
+                                    lin(cal->verticalGradientA, cal->verticalGradientB),
+                                    Distribution::Rectangular));
         b.terms.push_back(TypeBTerm(QStringLiteral("Горизонтальный градиент"),
                                     lin(cal->horizontalGradientA, cal->horizontalGradientB),
                                     Distribution::Rectangular));
@@ -196,7 +198,8 @@ Budget TemperatureBudget(const measure::TStatistics& meas, const measure::TStati
     b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность эталонного термометра"), referenceError,
                                 Distribution::Rectangular, -1));
     // the reference channel's fixed share of the documented budget, a standard uncertainty there
-    b.terms.push_back(TypeBTerm(QStringLiteral("Канал эталонного термометра"), 0.03, Distribution::Normal, -1));
+    b.terms.push_back(
+        TypeBTerm(QStringLiteral("Канал эталонного термометра"), 0.03, Distribution::Normal, -1));
     CompleteBudget(b);
     return b;
 }

@@ -40,8 +40,8 @@ enum class Distribution {
 };
 
 struct BudgetTerm {
-    QString name;              ///< what the term is, as the budget table shows it
-    double value = 0;          ///< s (type A), the limit a or the digit δ (type B)
+    QString name;     ///< what the term is, as the budget table shows it
+    double value = 0; ///< s (type A), the limit a or the digit δ (type B)
     TermType type = TermType::B;
     Distribution distribution = Distribution::Rectangular;
     double divisor = 1;        ///< √n, √3, 2·√3 or 1

@@ -292,7 +292,8 @@ TVerificationRun::TickOutcome TVerificationRun::Tick()
         documented = kCoverage * sensors::UncertaintyPressure(m_refWindow, m_measWindow,
                                                               std::fabs(s.rangeMax - s.rangeMin),
                                                               m_data.pressureStandardClass);
-        m_budget = PressureBudget(m_refWindow, m_measWindow, m_data.pressureStandardClass, sensors::OwnError(s));
+        m_budget =
+            PressureBudget(m_refWindow, m_measWindow, m_data.pressureStandardClass, sensors::OwnError(s));
         break;
     case KindTemperature: {
         documented = m_io.TemperatureUncertainty(m_refWindow, m_measWindow);

@@ -16,10 +16,10 @@
 #pragma once
 
 #include "base/statistics.h"
-#include "verification/budget.h"
-#include "verification/protocoldata.h"
 #include "sensors/sensorsetup.h"
+#include "verification/budget.h"
 #include "verification/point.h"
+#include "verification/protocoldata.h"
 #include "verification/results.h"
 
 #include <limits>

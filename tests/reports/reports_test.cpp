@@ -427,8 +427,10 @@ TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
         r.rangeHigh = 100;
         return r;
     };
-    const int doc = int(verification::UncertaintyMethod::Documented), gum = int(verification::UncertaintyMethod::Gum);
-    const QString documentedMethod = QStringLiteral("по документированным бюджетам калибратора, k = 2 (P ≈ 95 %)");
+    const int doc = int(verification::UncertaintyMethod::Documented),
+              gum = int(verification::UncertaintyMethod::Gum);
+    const QString documentedMethod =
+        QStringLiteral("по документированным бюджетам калибратора, k = 2 (P ≈ 95 %)");
     const QString dash = QStringLiteral("—");
     const struct Case {
         const char* name;
@@ -438,15 +440,29 @@ TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
         bool gumMethod;
         QStringList uncertainties;
     } cases[] = {
-        {"documented", 0, {row(0, doc, 0.5f, 2), row(0, doc, 0.4f, 2)}, QStringLiteral("k = 2, P ≈ 95 %"), false,
+        {"documented",
+         0,
+         {row(0, doc, 0.5f, 2), row(0, doc, 0.4f, 2)},
+         QStringLiteral("k = 2, P ≈ 95 %"),
+         false,
          {QStringLiteral("0.50"), QStringLiteral("0.40")}},
-        {"GUM, one k", 0, {row(0, gum, 0.5f, 2.0478f), row(0, gum, 0.4f, 2.0451f)},
-         QStringLiteral("k = 2.05, P = 95.45 %"), true, {QStringLiteral("0.50"), QStringLiteral("0.40")}},
-        {"GUM, k by point", 2, {row(2, gum, 0.5f, 2.05f), row(2, gum, 0.4f, 2.8693f), row(2, gum, nan, 0)},
-         QStringLiteral("k по точкам, P = 95.45 %"), true,
+        {"GUM, one k",
+         0,
+         {row(0, gum, 0.5f, 2.0478f), row(0, gum, 0.4f, 2.0451f)},
+         QStringLiteral("k = 2.05, P = 95.45 %"),
+         true,
+         {QStringLiteral("0.50"), QStringLiteral("0.40")}},
+        {"GUM, k by point",
+         2,
+         {row(2, gum, 0.5f, 2.05f), row(2, gum, 0.4f, 2.8693f), row(2, gum, nan, 0)},
+         QStringLiteral("k по точкам, P = 95.45 %"),
+         true,
          {QStringLiteral("0.50 (k = 2.05)"), QStringLiteral("0.40 (k = 2.87)"), dash}},
-        {"GUM temperature, k by point", 1, {row(1, gum, 0.1f, 2.28f), row(1, gum, 0.2f, 2.13f)},
-         QStringLiteral("k по точкам, P = 95.45 %"), true,
+        {"GUM temperature, k by point",
+         1,
+         {row(1, gum, 0.1f, 2.28f), row(1, gum, 0.2f, 2.13f)},
+         QStringLiteral("k по точкам, P = 95.45 %"),
+         true,
          {QStringLiteral("0.10 (k = 2.28)"), QStringLiteral("0.20 (k = 2.13)")}},
         {"no U at all", 1, {row(1, gum, nan, 0)}, QStringLiteral("k = 2, P ≈ 95 %"), false, {dash}},
     };
@@ -702,7 +718,8 @@ TEST_F(Protocols, TheShippedProtocolsNameTheUncertaintyMethodAndK)
                 verification::ResultRow& r = results.rows[i];
                 r.kind = 0;
                 r.limit = r.tolerance;
-                r.method = int(gum ? verification::UncertaintyMethod::Gum : verification::UncertaintyMethod::Documented);
+                r.method = int(gum ? verification::UncertaintyMethod::Gum
+                                   : verification::UncertaintyMethod::Documented);
                 r.coverage = gum ? k[i] : 2.0f;
             }
             QTemporaryDir out;
@@ -717,8 +734,10 @@ TEST_F(Protocols, TheShippedProtocolsNameTheUncertaintyMethodAndK)
                                            : QStringLiteral("Неопределённость U (k = 2, P ≈ 95 %)")));
             int c = 0, r = 0;
             ASSERT_TRUE(doc.Find(0, QStringLiteral("2.50"), &c, &r));
-            EXPECT_EQ(doc.CellText(0, c + 6, r), gum ? QStringLiteral("0.05 (k = 2.87)") : QStringLiteral("0.05"));
-            EXPECT_EQ(doc.CellText(0, c + 6, r + 1), gum ? QStringLiteral("0.05 (k = 2.05)") : QStringLiteral("0.05"));
+            EXPECT_EQ(doc.CellText(0, c + 6, r),
+                      gum ? QStringLiteral("0.05 (k = 2.87)") : QStringLiteral("0.05"));
+            EXPECT_EQ(doc.CellText(0, c + 6, r + 1),
+                      gum ? QStringLiteral("0.05 (k = 2.05)") : QStringLiteral("0.05"));
             EXPECT_FALSE(sheet.contains(QStringLiteral("&VR_D1_UNC_METHOD")));
         }
 }

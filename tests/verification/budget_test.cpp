@@ -100,8 +100,8 @@ TEST(GumBudget, EffectiveDegreesOfFreedomAndCoverage)
         {"type B only", SecondaryBudget(Window({7, 7, 7}), 0.3f, 0.4f), std::hypot(0.3, 0.4) / std::sqrt(3.0),
          kInfiniteDof, 2.0000},
         // 60 readings: ν = 59, k = 2.04, on the way to 2.00
-        {"60 readings", SecondaryBudget(Alternating(60), 0, 0), std::sqrt(60.0 / (4 * 59)) / std::sqrt(60.0), 59.0,
-         2.0433},
+        {"60 readings", SecondaryBudget(Alternating(60), 0, 0), std::sqrt(60.0 / (4 * 59)) / std::sqrt(60.0),
+         59.0, 2.0433},
         // A (√0.5, ν = 4) with B (a = √1.5, u = √0.5): u_c = 1, ν_eff = 1 / (0.25 / 4) = 16
         {"mixed: A and B equal", SecondaryBudget(five, float(std::sqrt(1.5)), 0), 1.0, 16.0, 2.1689},
         // two type A terms of five readings: u_c = 1, ν_eff = 1 / (2 · 0.25 / 4) = 8

@@ -5,9 +5,9 @@
 #include "platform/cp1251.h"
 #include "platform/messageservice.h"
 #include "platform/process.h"
-#include "verification/protocolmodule.h"
 #include "sensors/ui/labelededit.h"
 #include "tests/support/fake_host.h"
+#include "verification/protocolmodule.h"
 #include "verification/ui/budgetwindow.h"
 #include "verification/ui/resultsframe.h"
 #include "verification/ui/resultsmodel.h"
@@ -551,7 +551,8 @@ TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
     ASSERT_EQ(w->tbl_Terms->rowCount(), int(b.terms.size()));
     for (int i = 0; i < w->tbl_Terms->rowCount(); ++i)
         for (int c = 0; c < 7; ++c)
-            EXPECT_EQ(w->tbl_Terms->item(i, c)->text(), BudgetTermTexts(b.terms[size_t(i)])[c]) << i << "," << c;
+            EXPECT_EQ(w->tbl_Terms->item(i, c)->text(), BudgetTermTexts(b.terms[size_t(i)])[c])
+                << i << "," << c;
     // the measured readings: type A over √5 with ν = 4; the reference's class: type B, ν = ∞
     EXPECT_EQ(w->tbl_Terms->item(0, 2)->text(), QStringLiteral("A"));
     EXPECT_EQ(w->tbl_Terms->item(0, 3)->text(), QStringLiteral("√5"));
@@ -561,8 +562,10 @@ TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
     // small values in fixed notation, four significant digits: s of 1.00 … 1.04 is 0.01581
     EXPECT_EQ(w->tbl_Terms->item(0, 1)->text(), QStringLiteral("0.01581"));
     EXPECT_EQ(w->tbl_Terms->item(2, 1)->text(), QStringLiteral("0.0001"));
-    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("ν_eff = 4.0;"))) << w->lab_Summary->text().toStdString();
-    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87"))) << w->lab_Summary->text().toStdString();
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("ν_eff = 4.0;")))
+        << w->lab_Summary->text().toStdString();
+    EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87")))
+        << w->lab_Summary->text().toStdString();
     EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("МПа")));
     EXPECT_TRUE(w->lab_Note->text().contains(QStringLiteral("GUM")));
 
@@ -577,7 +580,8 @@ TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
     BudgetKeeper::Instance().Clear();
     frame->ShowBudget(0);
     EXPECT_FALSE(w->tbl_Terms->isVisible());
-    EXPECT_TRUE(w->lab_Note->text().startsWith(QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен")));
+    EXPECT_TRUE(w->lab_Note->text().startsWith(
+        QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен")));
     EXPECT_TRUE(w->lab_Summary->text().contains(QStringLiteral("k = 2.87")));
     frame->ShowBudget(2); // outside the list: nothing changes
     EXPECT_TRUE(w->lab_Note->text().contains(QStringLiteral("восстановлен")));
@@ -612,7 +616,9 @@ TEST(ResultsModel, TheUncertaintyColumnStatesTheRowsK)
     EXPECT_EQ(m.Text(0, TResultsModel::ColErrorOrU), QStringLiteral("0.50 (k = 2.05)"));
     EXPECT_EQ(m.Text(2, TResultsModel::ColErrorOrU), QStringLiteral("0.30 (k = 2.87)"));
     EXPECT_EQ(m.Text(3, TResultsModel::ColErrorOrU), QStringLiteral("<<<.<<<"));
-    EXPECT_TRUE(m.data(m.index(2, 1), Qt::ToolTipRole).toString().startsWith(QStringLiteral("U = 0.30, k = 2.87 (GUM")));
+    EXPECT_TRUE(m.data(m.index(2, 1), Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("U = 0.30, k = 2.87 (GUM")));
     ClearRows(list);
     add(0.5f, 2, UncertaintyMethod::Documented);
     add(0.4f, 0, UncertaintyMethod::Documented); // a row from before rows kept their k

@@ -76,7 +76,7 @@ QString UText(float u, const QString& unit)
 
 QStringList BudgetTermTexts(const BudgetTerm& t)
 {
-    return {t.name,       Number(t.value), TypeText(t), DivisorText(t), Number(t.sensitivity),
+    return {t.name,      Number(t.value), TypeText(t), DivisorText(t), Number(t.sensitivity),
             Number(t.u), Dof(t.dof)};
 }
 
@@ -122,10 +122,12 @@ void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
     tbl_Terms->setRowCount(0);
     if (!b) {
         tbl_Terms->hide();
-        lab_Summary->setText(QStringLiteral("U = %1, %2").arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
+        lab_Summary->setText(
+            QStringLiteral("U = %1, %2").arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
         lab_Note->setText(
             IsArchiveRow(row)
-                ? QStringLiteral("Бюджет неопределённости не сохранён: точка перенесена из архива калибратора.")
+                ? QStringLiteral(
+                      "Бюджет неопределённости не сохранён: точка перенесена из архива калибратора.")
                 : QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен после перезапуска "
                                  "программы или точка добавлена не процедурой поверки."));
         return;
@@ -142,14 +144,15 @@ void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
     }
     tbl_Terms->resizeColumnsToContents();
     lab_Summary->setText(QStringLiteral("u_c = %1 %5;   ν_eff = %2;   %3 (P = 95.45 %);   U = k·u_c = %4 %5")
-                             .arg(Number(b->combined), Dof(b->effectiveDof),
-                                  CoverageText(float(b->coverage)), Number(b->expanded), unit));
+                             .arg(Number(b->combined), Dof(b->effectiveDof), CoverageText(float(b->coverage)),
+                                  Number(b->expanded), unit));
     if (row.method == int(UncertaintyMethod::Gum))
         lab_Note->setText(QStringLiteral("U этой точки получена по бюджету GUM (JCGM 100:2008)."));
     else
-        lab_Note->setText(QStringLiteral("U этой точки получена по документированному бюджету калибратора: U = "
-                                         "%1, %2. Бюджет по GUM из тех же данных приведён для сравнения.")
-                              .arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
+        lab_Note->setText(
+            QStringLiteral("U этой точки получена по документированному бюджету калибратора: U = "
+                           "%1, %2. Бюджет по GUM из тех же данных приведён для сравнения.")
+                .arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
 }
 
 } // namespace verification

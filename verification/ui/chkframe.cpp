@@ -393,7 +393,8 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
     g->addWidget(lab_TUR, row, 1);
     // how U is worked out, beside TUR, which it feeds
     cb_UncMethod = Named(new QComboBox(pn_Measured), "cb_UncMethod");
-    cb_UncMethod->addItems({QStringLiteral("U по документам (k = 2)"), QStringLiteral("U по GUM (k по Стьюденту)")});
+    cb_UncMethod->addItems(
+        {QStringLiteral("U по документам (k = 2)"), QStringLiteral("U по GUM (k по Стьюденту)")});
     cb_UncMethod->setCurrentIndex(0);
     cb_UncMethod->setToolTip(QStringLiteral("Метод оценки неопределённости точки: документированные бюджеты "
                                             "калибратора (k = 2) или бюджет точки по GUM (JCGM 100), k по "
@@ -872,7 +873,7 @@ void TFrame_Chk::RecordRestored()
     const ResultRow& first = Results().rows[0];
     if (Results().count > 0 && !IsArchiveRow(first))
         SetUncertaintyMethod(first.method == int(UncertaintyMethod::Gum) ? UncertaintyMethod::Gum
-                                                                           : UncertaintyMethod::Documented);
+                                                                         : UncertaintyMethod::Documented);
     if (rb_IsCalibr->isChecked() != calibration) {
         (calibration ? rb_IsCalibr : rb_IsPov)->setChecked(true);
         rb_IsPovClick();

@@ -122,7 +122,8 @@ QString TResultsModel::Text(int row, int column) const
         if (verdicts) return ErrorText(r, r.error, n);
         // where the rows' k differ, each U states its own
         if (std::isfinite(r.uncertainty) && !SharedCoverage())
-            return sensors::FixedText(r.uncertainty, n) + QStringLiteral(" (") + RowCoverage(r) + QLatin1Char(')');
+            return sensors::FixedText(r.uncertainty, n) + QStringLiteral(" (") + RowCoverage(r) +
+                   QLatin1Char(')');
         return sensors::FixedText(r.uncertainty, n);
     case ColTolerance: // the limit the error was compared with (the tolerance after the coefficient)
         return verdicts ? ErrorText(r, IsArchiveRow(r) ? r.tolerance : r.limit, n) : QStringLiteral(" ");
@@ -187,8 +188,7 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("Эталон");
     case ColMeasured:
         return QStringLiteral("Измеренное");
-    case ColErrorOrU:
-    {
+    case ColErrorOrU: {
         if (verdicts) return QString(QStringLiteral("Погрешность") + unit);
         QString k;
         bool gum = false;
