@@ -404,6 +404,50 @@ TEST_F(Pressure, TheListTakesTwoHundredPoints)
     EXPECT_TRUE(page->Btn_ToReport->toolTip().isEmpty());
 }
 
+// The GUM method on the page against the virtual calibrator: the point's U and k come from its
+// budget, whose reference thermometer term is the report page's, the U caption states k, and a
+// list of documented points takes no GUM point.
+TEST_F(Bench, UnderGumThePointsUAndKComeFromItsBudget)
+{
+    page->SetUncertaintyMethod(UncertaintyMethod::Gum);
+    EXPECT_EQ(page->lab_U_caption->text(), QStringLiteral("Расш. неопр. U (GUM):"));
+    vc.Model().Set("process-temp", 100.0);
+    page->btn_StartClick();
+    ASSERT_TRUE(page->Run().Running());
+    Ticks(5);
+    const ResultRow& p = page->Run().Point();
+    const Budget& b = page->Run().PointBudget();
+    ASSERT_TRUE(b.Complete());
+    EXPECT_EQ(p.method, int(UncertaintyMethod::Gum));
+    EXPECT_FLOAT_EQ(p.uncertainty, float(b.expanded));
+    EXPECT_FLOAT_EQ(p.coverage, float(b.coverage));
+    EXPECT_GE(p.coverage, 2.0f);
+    EXPECT_EQ(page->lab_U_caption->text(),
+              QStringLiteral("Расш. неопр. U (GUM, %1):").arg(CoverageText(p.coverage)));
+    // the reference thermometer's term is the report page's error at the measured temperature
+    const float refError = report->Frame_KT1->ReferenceError(page->Run().MeasuredWindow().last);
+    bool found = false;
+    for (const BudgetTerm& t : b.terms)
+        if (t.name == QStringLiteral("Погрешность эталонного термометра")) {
+            found = true;
+            EXPECT_NEAR(t.value, std::fabs(refError), 1e-6);
+        }
+    EXPECT_TRUE(found);
+    page->Btn_ToReportClick();
+    ASSERT_EQ(Results().count, 1);
+    EXPECT_NE(BudgetKeeper::Instance().Find(Results().rows[0]), nullptr);
+
+    // the documented method: k = 2 again, and the GUM list takes none of its points
+    page->btn_StopClick();
+    page->SetUncertaintyMethod(UncertaintyMethod::Documented);
+    page->btn_StartClick();
+    Ticks(3);
+    EXPECT_EQ(page->Run().Point().coverage, 2.0f);
+    EXPECT_EQ(page->lab_U_caption->text(), QStringLiteral("Расш. неопр. U (k = 2):"));
+    EXPECT_FALSE(page->Btn_ToReport->isEnabled());
+    EXPECT_TRUE(page->Btn_ToReport->toolTip().contains(QStringLiteral("метода оценки неопределённости")));
+}
+
 TEST_F(Furnace, AThermocoupleWithAutomaticColdJunctionReadsItsOwnError)
 {
     page->cb_TypePov->setCurrentIndex(KindTemperature);
