@@ -3,11 +3,13 @@
 #include "link/ui/deviceframe.h"
 #include "platform/filewrite.h"
 #include "platform/messageservice.h"
+#include "shell/components.h"
 #include "shell/mainwindow.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/project.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,6 +17,17 @@ namespace shell {
 namespace {
 
 const QString kFilter = QStringLiteral("Проект АРМ ЛОРИК (*.aip)");
+
+// The widget named `name`: one of the program's windows or a widget in one, else in the main window.
+const QWidget* ProgramWidget(const TForm_Main& main, const QString& name)
+{
+    for (const QWidget* top : ProgramWindows()) {
+        if (!top) continue;
+        if (top->objectName() == name) return top;
+        if (const auto* w = top->findChild<QWidget*>(name)) return w;
+    }
+    return main.findChild<QWidget*>(name);
+}
 
 } // namespace
 
@@ -116,15 +129,27 @@ bool TMainCommands::SaveCurrent()
     return Save(ProjectPath(m_projectName), false);
 }
 
-void TMainCommands::Help()
+QString TMainCommands::ManualFolder()
 {
-    const QString help = ProgramDir() + QStringLiteral("/LORIKARM.chm");
-    if (!QFileInfo::exists(help)) {
+    const QString dir = ManualDir(manualRoot, m_language);
+    if (dir.isEmpty())
         platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
                                   QStringLiteral("Файл справки не найден!"));
-        return;
-    }
-    m_main.OpenThroughDesktop(help);
+    return dir;
+}
+
+void TMainCommands::Help()
+{
+    OpenManual(QStringLiteral("index.html"));
+}
+
+QString TMainCommands::OpenManual(const QString& topic)
+{
+    const QString dir = ManualFolder();
+    if (dir.isEmpty()) return {};
+    const QString target = ManualTarget(dir, topic);
+    m_main.OpenThroughDesktop(target);
+    return target;
 }
 
 void TMainCommands::TemplateFolder()
@@ -134,20 +159,18 @@ void TMainCommands::TemplateFolder()
 
 QString TMainCommands::ContextHelp()
 {
-    const QString file = ProgramDir() + QStringLiteral("/LORIKXARM.chm");
-    if (!QFileInfo::exists(file)) return {};
+    QList<QPair<QString, QString>> topics;
     const ProgramSettings& settings = m_main.Settings();
-    QString target = file;
-    for (int i = 0; i < settings.helpTopicNames.size(); ++i) {
-        auto* w = m_main.findChild<QWidget*>(settings.helpTopicNames[i]);
-        if (w && w->isVisible() && w->isEnabled()) {
-            const QString topic = settings.helpTopicValues.value(i);
-            target = QFileInfo(topic).isAbsolute() ? topic : ProgramDir() + QLatin1Char('/') + topic;
-            break;
-        }
+    for (int i = 0; i < settings.helpTopicNames.size(); ++i)
+        topics.append({settings.helpTopicNames[i], settings.helpTopicValues.value(i)});
+    topics += DefaultHelpTopics();
+    const QWidget* active = QApplication::activeWindow();
+    for (const auto& [name, topic] : topics) {
+        const QWidget* w = ProgramWidget(m_main, name);
+        if (w && w->isVisible() && w->isEnabled() && (!active || w->window() == active))
+            return OpenManual(topic);
     }
-    m_main.OpenThroughDesktop(target);
-    return target;
+    return OpenManual(QStringLiteral("index.html"));
 }
 
 } // namespace shell
