@@ -129,15 +129,6 @@ bool TMainCommands::SaveCurrent()
     return Save(ProjectPath(m_projectName), false);
 }
 
-QString TMainCommands::ManualFolder()
-{
-    const QString dir = ManualDir(manualRoot, m_language);
-    if (dir.isEmpty())
-        platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
-                                  QStringLiteral("Файл справки не найден!"));
-    return dir;
-}
-
 void TMainCommands::Help()
 {
     OpenManual(QStringLiteral("index.html"));
@@ -145,9 +136,12 @@ void TMainCommands::Help()
 
 QString TMainCommands::OpenManual(const QString& topic)
 {
-    const QString dir = ManualFolder();
-    if (dir.isEmpty()) return {};
-    const QString target = ManualTarget(dir, topic);
+    const QString target = ManualPage(manualRoot, m_language, topic);
+    if (target.isEmpty()) {
+        platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
+                                  QStringLiteral("Файл справки не найден!"));
+        return {};
+    }
     m_main.OpenThroughDesktop(target);
     return target;
 }

@@ -55,8 +55,8 @@ public:
     /// is the active window. No component: the manual's first page. No manual: "Файл справки не
     /// найден!". Returns what was opened ("" for nothing).
     QString ContextHelp();
-    /// The manual at `topic` ("connection.html#connection"); "" and the message when there is no
-    /// manual.
+    /// The manual at `topic` ("connection.html#connection"); "" and "Файл справки не найден!" when
+    /// the manual has no such page.
     QString OpenManual(const QString& topic);
     /// The template folder through the desktop.
     void TemplateFolder();
@@ -66,9 +66,6 @@ private:
     /// `asked`: the user asked for this save, so a failure is told even if told before.
     bool Save(const QString& path, bool asked);
     QString Ask(Dialog d);
-
-    /// The manual folder in the interface language; "" after telling the user there is none.
-    QString ManualFolder();
 
     TForm_Main& m_main;
     QString m_projectName;

@@ -16,20 +16,16 @@ QString ManualRoot()
     return layout.programDir + QStringLiteral("/manual");
 }
 
-QString ManualDir(const QString& root, const QString& language)
-{
-    for (const QString& lang : {language, QStringLiteral("ru")}) {
-        if (lang.isEmpty()) continue;
-        const QString dir = root + QLatin1Char('/') + lang;
-        if (QFileInfo::exists(dir + QStringLiteral("/index.html"))) return dir;
-    }
-    return {};
-}
-
-QString ManualTarget(const QString& dir, const QString& topic)
+QString ManualPage(const QString& root, const QString& language, const QString& topic)
 {
     if (topic.contains(QStringLiteral("://")) || QFileInfo(topic).isAbsolute()) return topic;
-    return dir + QLatin1Char('/') + topic;
+    const QString page = topic.section(QLatin1Char('#'), 0, 0);
+    for (const QString& lang : {language, QStringLiteral("ru")}) {
+        if (lang.isEmpty()) continue;
+        const QString dir = root + QLatin1Char('/') + lang + QLatin1Char('/');
+        if (QFileInfo(dir + page).isFile()) return dir + topic;
+    }
+    return {};
 }
 
 const QList<QPair<QString, QString>>& DefaultHelpTopics()
