@@ -69,11 +69,17 @@ for _ in $(seq 50); do [ -s "$tmp/sim.out" ] && break; sleep 0.1; done
 "$bin/lorikws" admin >"$tmp/lorikws.log" 2>&1 &
 pids+=($!)
 
-# the main window, and the link taken (the program connects by itself to the one port it finds)
+# the main window, and the link taken (the program connects by itself to the one port it finds).
+# A user who may not open serial devices (a build machine's) is warned at start ("Программа
+# запущена не от имени администратора!"): that box is answered, it changes no picture.
 win=
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^АРМ ЛОРИК' 2>/dev/null | head -n 1 || true)
+for _ in $(seq 150); do
+  win=$(xdotool search --onlyvisible --name '^АРМ ЛОРИК' 2>/dev/null | head -n 1 || true)
   [ -n "$win" ] && break
+  for box in $(xdotool search --onlyvisible --name '^Ошибка$' 2>/dev/null || true); do
+    echo "$0: note: a box at start answered (this user may not open serial devices?)" >&2
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  done
   sleep 0.1
 done
 [ -n "$win" ] || { cat "$tmp/lorikws.log" >&2; echo "$0: the program's window did not appear" >&2; exit 1; }
