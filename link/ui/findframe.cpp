@@ -67,10 +67,12 @@ TFrameFindDevice::TFrameFindDevice(IPageHost* host, QWidget* parent) : QFrame(pa
     // Linux needs no driver for the calibrator's USB adapter: the one link leads to the manual's
     // connection chapter (access rights, the udev rule, the dialout group, a busy port).
     Panel_FTDIcom = new QLabel(
-        QStringLiteral("<a href=\"manual\">Прибор не находится или порт не открывается: справка о подключении</a>"),
+        QStringLiteral(
+            "<a href=\"manual\">Прибор не находится или порт не открывается: справка о подключении</a>"),
         this);
     Panel_FTDIcom->setObjectName(QStringLiteral("Panel_FTDIcom"));
-    Panel_FTDIcom->setToolTip(QStringLiteral("Права доступа к порту, правило udev, группа dialout, занятый порт"));
+    Panel_FTDIcom->setToolTip(
+        QStringLiteral("Права доступа к порту, правило udev, группа dialout, занятый порт"));
     DriverFTDI = new QLabel(this); // kept for its name only: there is no driver to open
     DriverFTDI->setObjectName(QStringLiteral("DriverFTDI"));
     DriverFTDI->hide();

@@ -1,14 +1,14 @@
 // The manual behind "Помощь" and F1: which page and place the desktop is asked to open, in which
 // language, and that the built manual holds every place F1 leads to, with a screenshot.
 #include "link/ui/findframe.h"
+#include "platform/ini.h"
+#include "platform/messageservice.h"
 #include "sensors/ui/calcframe.h"
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/mainwindow.h"
 #include "shell/manual.h"
 #include "shell/paths.h"
-#include "platform/ini.h"
-#include "platform/messageservice.h"
 #include "tests/shell/shell_fixture.h"
 
 #include <QAction>
@@ -59,8 +59,8 @@ void ShowPage(TForm_Main& w, const QString& name, int tab)
 TEST_F(Help, TheManualOpensInTheInterfaceLanguageAtTheTopic)
 {
     QTemporaryDir manual;
-    for (const char* page : {"ru/index.html", "ru/connection.html", "ru/measure.html", "en/index.html",
-                             "en/connection.html"})
+    for (const char* page :
+         {"ru/index.html", "ru/connection.html", "ru/measure.html", "en/index.html", "en/connection.html"})
         WritePage(manual.path() + QLatin1Char('/') + QString::fromLatin1(page));
     platform::IniFile ini;
     ini.SetValue(QStringLiteral("HelpIDs"), QStringLiteral("NoSuchThing"), QStringLiteral("x.html"));
@@ -94,9 +94,11 @@ TEST_F(Help, TheManualOpensInTheInterfaceLanguageAtTheTopic)
     ShowPage(*w, QStringLiteral("Archive"), -1);
     EXPECT_TRUE(c.ContextHelp().isEmpty());
     EXPECT_EQ(Count(kNoHelp), 3);
-    EXPECT_EQ(opened, (QStringList{ru + QStringLiteral("index.html"), ru + QStringLiteral("connection.html#connection"),
-                                   en + QStringLiteral("index.html"), en + QStringLiteral("connection.html#connection"),
-                                   ru + QStringLiteral("measure.html#measure-journal")}));
+    EXPECT_EQ(
+        opened,
+        (QStringList{ru + QStringLiteral("index.html"), ru + QStringLiteral("connection.html#connection"),
+                     en + QStringLiteral("index.html"), en + QStringLiteral("connection.html#connection"),
+                     ru + QStringLiteral("measure.html#measure-journal")}));
 }
 
 // F1 on every page, every tab of the verification page and the calculator window opens the built
@@ -186,7 +188,8 @@ TEST_F(Help, TheConnectionPagePointsAtThePermissionHelp)
     EXPECT_FALSE(find->Panel_FTDIcom->isHidden());
     EXPECT_TRUE(find->DriverFTDI->isHidden());
     for (QLabel* l : find->findChildren<QLabel*>())
-        EXPECT_FALSE(l->text().contains(QStringLiteral("FTDI")) || l->text().contains(QStringLiteral("драйвер")))
+        EXPECT_FALSE(l->text().contains(QStringLiteral("FTDI")) ||
+                     l->text().contains(QStringLiteral("драйвер")))
             << l->objectName().toStdString();
     const QString hint = find->Panel_HelpNoPorts->text();
     for (const char* word : {"кабель", "dialout", "udev", "занят"})
