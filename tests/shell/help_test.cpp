@@ -201,3 +201,61 @@ TEST_F(Help, TheConnectionPagePointsAtThePermissionHelp)
     Q_EMIT find->Panel_FTDIcom->linkActivated(QStringLiteral("manual"));
     EXPECT_EQ(opened, QStringList{QStringLiteral(LORIK_BIN_DIR "/manual/ru/connection.html#connection")});
 }
+
+// Every topic of the built-in table is a place of the built manual, in every language that has the
+// page (a translation keeps the Russian manual's file names and places).
+TEST_F(Help, EveryBuiltInTopicIsAPlaceOfTheBuiltManual)
+{
+    const QDir root(QStringLiteral(LORIK_BIN_DIR "/manual"));
+    const QStringList languages = root.entryList({QStringLiteral("??")}, QDir::Dirs);
+    ASSERT_TRUE(languages.contains(QStringLiteral("ru")));
+    QList<QPair<QString, QString>> topics = DefaultHelpTopics();
+    topics.append(
+        {QStringLiteral("Panel_FTDIcom"), QString::fromLatin1(devlink::TFrameFindDevice::kConnectionHelp)});
+    for (const QString& lang : languages) {
+        for (const auto& [component, topic] : topics) {
+            SCOPED_TRACE(
+                QString(lang + QLatin1Char(' ') + component + QLatin1Char(' ') + topic).toStdString());
+            QFile f(root.filePath(lang + QLatin1Char('/') + topic.section(QLatin1Char('#'), 0, 0)));
+            if (!f.exists()) {
+                EXPECT_NE(lang, QStringLiteral("ru")); // only a translation may lack a page
+                continue;
+            }
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(f.readAll())
+                            .contains(QStringLiteral("id=\"%1\"").arg(topic.section(QLatin1Char('#'), 1))));
+        }
+    }
+}
+
+// What the desktop is given: a web address as it is, a page with a place as the file and its
+// fragment, a file whose own name holds '#' whole.
+TEST_F(Help, TheDesktopGetsThePageAndItsPlace)
+{
+    QTemporaryDir dir;
+    WritePage(dir.filePath(QStringLiteral("a.html")));
+    WritePage(dir.filePath(QStringLiteral("b#1.html")));
+    struct Row {
+        QString given, file, fragment, url;
+    } rows[] = {
+        {QStringLiteral("https://example.org/x#y"),
+         {},
+         QStringLiteral("y"),
+         QStringLiteral("https://example.org/x#y")},
+        {dir.filePath(QStringLiteral("a.html#measure")),
+         dir.filePath(QStringLiteral("a.html")),
+         QStringLiteral("measure"),
+         {}},
+        {dir.filePath(QStringLiteral("b#1.html")), dir.filePath(QStringLiteral("b#1.html")), {}, {}},
+        {dir.filePath(QStringLiteral("a.html")), dir.filePath(QStringLiteral("a.html")), {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.given.toStdString());
+        const QUrl url = DesktopUrl(r.given);
+        EXPECT_EQ(url.fragment().toStdString(), r.fragment.toStdString());
+        if (r.url.isEmpty())
+            EXPECT_EQ(url.toLocalFile().toStdString(), r.file.toStdString());
+        else
+            EXPECT_EQ(url.toString().toStdString(), r.url.toStdString());
+    }
+}
