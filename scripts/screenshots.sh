@@ -57,6 +57,8 @@ mkdir -p "$tmp/home" "$tmp/sim" "$tmp/run"
 chmod 700 "$tmp/run"
 export LORIKWS_HOME="$tmp/home" LORIK_SIM_DIR="$tmp/sim" XDG_RUNTIME_DIR="$tmp/run" HOME="$tmp/home"
 export LANG=ru_RU.UTF-8 LC_ALL= LORIK_DESKTOP_OFF=1 QT_QPA_PLATFORM=xcb
+# nothing of the user's desktop session: no session bus (the live value is not published)
+unset DBUS_SESSION_BUS_ADDRESS
 printf '[Form]\nLeft=0\nTop=0\nWidth=1366\nHeight=768\n' >"$tmp/home/lorikws.ini"
 
 mkfifo "$tmp/sim.in"
