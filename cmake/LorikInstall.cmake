@@ -30,3 +30,7 @@ endif()
 # The desktop entry, icon and AppStream component are named by the application's id.
 set(LORIK_APP_ID org.example.lorikws)
 set(LORIK_MAINTAINER "ЛОРИК workstation developers <lorikws@example.org>")
+# Where each release's screenshots (the manual's, build/bin/manual/images) are published; the
+# AppStream component names them there.
+set(LORIK_SCREENSHOT_URL "https://lorikws.example.org/screenshots/${LORIK_PACKAGE_VERSION}" CACHE STRING
+    "Web folder of the release's screenshots")

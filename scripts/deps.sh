@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libudev-dev libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  locales dbus xvfb
+  locales dbus xvfb xdotool imagemagick pandoc
   libreoffice-calc libreoffice-dev poppler-utils
   dpkg-dev file lintian desktop-file-utils appstream
 )

@@ -3,11 +3,13 @@
 #include "link/ui/deviceframe.h"
 #include "platform/filewrite.h"
 #include "platform/messageservice.h"
+#include "shell/components.h"
 #include "shell/mainwindow.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/project.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,6 +17,17 @@ namespace shell {
 namespace {
 
 const QString kFilter = QStringLiteral("Проект АРМ ЛОРИК (*.aip)");
+
+// The widget named `name`: one of the program's windows or a widget in one, else in the main window.
+const QWidget* ProgramWidget(const TForm_Main& main, const QString& name)
+{
+    for (const QWidget* top : ProgramWindows()) {
+        if (!top) continue;
+        if (top->objectName() == name) return top;
+        if (const auto* w = top->findChild<QWidget*>(name)) return w;
+    }
+    return main.findChild<QWidget*>(name);
+}
 
 } // namespace
 
@@ -118,13 +131,19 @@ bool TMainCommands::SaveCurrent()
 
 void TMainCommands::Help()
 {
-    const QString help = ProgramDir() + QStringLiteral("/LORIKARM.chm");
-    if (!QFileInfo::exists(help)) {
+    OpenManual(QStringLiteral("index.html"));
+}
+
+QString TMainCommands::OpenManual(const QString& topic)
+{
+    const QString target = ManualPage(manualRoot, m_language, topic);
+    if (target.isEmpty()) {
         platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
                                   QStringLiteral("Файл справки не найден!"));
-        return;
+        return {};
     }
-    m_main.OpenThroughDesktop(help);
+    m_main.OpenThroughDesktop(target);
+    return target;
 }
 
 void TMainCommands::TemplateFolder()
@@ -134,20 +153,18 @@ void TMainCommands::TemplateFolder()
 
 QString TMainCommands::ContextHelp()
 {
-    const QString file = ProgramDir() + QStringLiteral("/LORIKXARM.chm");
-    if (!QFileInfo::exists(file)) return {};
+    QList<QPair<QString, QString>> topics;
     const ProgramSettings& settings = m_main.Settings();
-    QString target = file;
-    for (int i = 0; i < settings.helpTopicNames.size(); ++i) {
-        auto* w = m_main.findChild<QWidget*>(settings.helpTopicNames[i]);
-        if (w && w->isVisible() && w->isEnabled()) {
-            const QString topic = settings.helpTopicValues.value(i);
-            target = QFileInfo(topic).isAbsolute() ? topic : ProgramDir() + QLatin1Char('/') + topic;
-            break;
-        }
+    for (int i = 0; i < settings.helpTopicNames.size(); ++i)
+        topics.append({settings.helpTopicNames[i], settings.helpTopicValues.value(i)});
+    topics += DefaultHelpTopics();
+    const QWidget* active = QApplication::activeWindow();
+    for (const auto& [name, topic] : topics) {
+        const QWidget* w = ProgramWidget(m_main, name);
+        if (w && w->isVisible() && w->isEnabled() && (!active || w->window() == active))
+            return OpenManual(topic);
     }
-    m_main.OpenThroughDesktop(target);
-    return target;
+    return OpenManual(QStringLiteral("index.html"));
 }
 
 } // namespace shell

@@ -1,6 +1,8 @@
 // The main window's project and help commands: New, Open, Save, Save as (with the project file name
-// they keep), the help file, context help and the template folder.
+// they keep), the manual, context help and the template folder.
 #pragma once
+
+#include "shell/manual.h"
 
 #include <QString>
 
@@ -40,11 +42,22 @@ public:
     /// failure is told once per cause until the file is written again. True when written.
     bool SaveCurrent();
 
-    /// "LORIKARM.chm" through the desktop, or "Файл справки не найден!".
+    /// The interface language ("ru", "en"): the manual opens in it (in Russian when it has none).
+    const QString& Language() const { return m_language; }
+    void SetLanguage(const QString& code) { m_language = code; }
+    /// Where the manual's language folders are (see shell/manual.h); tests point it elsewhere.
+    QString manualRoot = ManualRoot();
+
+    /// The manual's first page through the desktop, or "Файл справки не найден!".
     void Help();
-    /// F1: the topic of the first "HelpIDs" component that can take the focus, else the context help
-    /// file; nothing when "LORIKXARM.chm" is missing. Returns what was opened ("" for nothing).
+    /// F1: the manual at the topic of the first component that can take the focus (the settings'
+    /// "HelpIDs", then the built-in table); a component that is a window of its own counts while it
+    /// is the active window. No component: the manual's first page. No manual: "Файл справки не
+    /// найден!". Returns what was opened ("" for nothing).
     QString ContextHelp();
+    /// The manual at `topic` ("connection.html#connection"); "" and "Файл справки не найден!" when
+    /// the manual has no such page.
+    QString OpenManual(const QString& topic);
     /// The template folder through the desktop.
     void TemplateFolder();
 
@@ -56,6 +69,7 @@ private:
 
     TForm_Main& m_main;
     QString m_projectName;
+    QString m_language = QStringLiteral("ru");
 };
 
 } // namespace shell

@@ -111,6 +111,20 @@ QRect FreeAreaFor(const QRect& bounds, const QScreen* own)
 
 } // namespace
 
+QUrl DesktopUrl(const QString& urlOrPath)
+{
+    if (urlOrPath.contains(QStringLiteral("://"))) return QUrl(urlOrPath);
+    // a page of the manual and a place in it: "…/measure.html#measure" (a file whose own name holds
+    // a '#' stays whole)
+    const qsizetype hash = urlOrPath.lastIndexOf(QLatin1Char('#'));
+    if (hash > 0 && !QFileInfo::exists(urlOrPath) && QFileInfo::exists(urlOrPath.left(hash))) {
+        QUrl url = QUrl::fromLocalFile(QFileInfo(urlOrPath.left(hash)).absoluteFilePath());
+        url.setFragment(urlOrPath.mid(hash + 1));
+        return url;
+    }
+    return QUrl::fromLocalFile(QFileInfo(urlOrPath).absoluteFilePath());
+}
+
 StartOptions StartOptions::FromArguments(const QStringList& args)
 {
     StartOptions o;
@@ -234,7 +248,8 @@ void TForm_Main::BuildMenu()
     connect(action(help, "MMHelpHelp", "Помощь", true), &QAction::triggered, this, [c] { c->Help(); });
     auto* f1 = new QAction(this); // context help; no caption of its own
     f1->setShortcut(QKeySequence(Qt::Key_F1));
-    f1->setShortcutContext(Qt::WindowShortcut);
+    // in every window of the program: the calculator, the calibrator list and the chart have topics
+    f1->setShortcutContext(Qt::ApplicationShortcut);
     addAction(f1);
     connect(f1, &QAction::triggered, this, [c] { c->ContextHelp(); });
     QAction* calc = action(help, "N_CalcTC_TP", "Калькулятор ТС/ТП", true);
@@ -499,10 +514,12 @@ void TForm_Main::OpenThroughDesktop(const QString& urlOrPath)
         desktopOpener(urlOrPath);
         return;
     }
-    const QUrl url = urlOrPath.contains(QStringLiteral("://"))
-                         ? QUrl(urlOrPath)
-                         : QUrl::fromLocalFile(QFileInfo(urlOrPath).absoluteFilePath());
-    QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(DesktopUrl(urlOrPath));
+}
+
+void TForm_Main::OpenManual(const QString& topic)
+{
+    m_commands->OpenManual(topic);
 }
 
 void TForm_Main::StatusText(int panel, const QString& text)

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ namespace shell {
 
 class DdePublisher;
 class TMainCommands;
+
+/// What the desktop is given for a web address, a file or folder, or a page of the manual with a
+/// place in it ("…/measure.html#measure" → file:///…/measure.html#measure).
+QUrl DesktopUrl(const QString& urlOrPath);
 
 /// The first command-line argument, compared in lower case.
 struct StartOptions {
@@ -50,6 +55,7 @@ public:
     bool AdminMode() const override { return m_options.admin; }
     bool DebugMode() const override { return m_options.debug; }
     void OpenThroughDesktop(const QString& urlOrPath) override;
+    void OpenManual(const QString& topic) override;
     void ShowResults() override;
     void SetReportField(const QString& name, const QString& text) override;
     QString TemplateDir() override;

@@ -51,21 +51,31 @@ TFrameFindDevice::TFrameFindDevice(IPageHost* host, QWidget* parent) : QFrame(pa
     cbAutoConnect->setObjectName(QStringLiteral("cbAutoConnect"));
     cbAutoConnect->setToolTip(QStringLiteral("Автоподключение устройства если обнаружен только один порт"));
     cbAutoConnect->setChecked(true);
-    Panel_HelpNoPorts =
-        new QLabel(QStringLiteral("Прибор не подключен или не установлен драйвер FTDI"), this);
+    Panel_HelpNoPorts = new QLabel(
+        QStringLiteral("Порт калибратора не найден. Проверьте, что прибор включён и кабель USB подключён, "
+                       "что у вас есть право открывать порт (группа dialout или правило udev) "
+                       "и что порт не занят другой программой."),
+        this);
     Panel_HelpNoPorts->setObjectName(QStringLiteral("Panel_HelpNoPorts"));
+    Panel_HelpNoPorts->setWordWrap(true);
     Panel_HelpNoPorts->hide();
     Animate_FindPorts = new QProgressBar(this);
     Animate_FindPorts->setObjectName(QStringLiteral("Animate_FindPorts"));
     Animate_FindPorts->setRange(0, 0); // a busy indicator
     Animate_FindPorts->setTextVisible(false);
     Animate_FindPorts->hide();
-    Panel_FTDIcom =
-        new QLabel(QStringLiteral("<a href=\"site\">Загрузка драйвера FTDI с интернет-сайта</a>"), this);
+    // Linux needs no driver for the calibrator's USB adapter: the one link leads to the manual's
+    // connection chapter (access rights, the udev rule, the dialout group, a busy port).
+    Panel_FTDIcom = new QLabel(
+        QStringLiteral(
+            "<a href=\"manual\">Прибор не находится или порт не открывается: справка о подключении</a>"),
+        this);
     Panel_FTDIcom->setObjectName(QStringLiteral("Panel_FTDIcom"));
-    Panel_FTDIcom->setToolTip(QStringLiteral("Загрузка драйвера FTDI с интернет-сайта"));
-    DriverFTDI = new QLabel(QStringLiteral("<a href=\"folder\">Драйвер FTDI</a>"), this);
+    Panel_FTDIcom->setToolTip(
+        QStringLiteral("Права доступа к порту, правило udev, группа dialout, занятый порт"));
+    DriverFTDI = new QLabel(this); // kept for its name only: there is no driver to open
     DriverFTDI->setObjectName(QStringLiteral("DriverFTDI"));
+    DriverFTDI->hide();
     TimerUI = new QTimer(this);
     TimerUI->setObjectName(QStringLiteral("TimerUI"));
     TimerUI->setInterval(1);
@@ -78,7 +88,6 @@ TFrameFindDevice::TFrameFindDevice(IPageHost* host, QWidget* parent) : QFrame(pa
     buttons->addStretch();
     auto* links = new QHBoxLayout;
     links->addWidget(Panel_FTDIcom);
-    links->addWidget(DriverFTDI);
     links->addStretch();
     layout->addWidget(hint);
     layout->addWidget(ListBox_Ports);
@@ -95,9 +104,7 @@ TFrameFindDevice::TFrameFindDevice(IPageHost* host, QWidget* parent) : QFrame(pa
     connect(ButtonRefreshList, &QPushButton::clicked, this, [this] { RefreshList(); });
     connect(TimerUI, &QTimer::timeout, this, [this] { TimerUITimer(); });
     connect(Panel_FTDIcom, &QLabel::linkActivated, this,
-            [this] { m_host->OpenThroughDesktop(QString::fromLatin1(kDriverPage)); });
-    connect(DriverFTDI, &QLabel::linkActivated, this,
-            [this] { m_host->OpenThroughDesktop(QStringLiteral("./Driver")); });
+            [this] { m_host->OpenManual(QString::fromLatin1(kConnectionHelp)); });
 
     LinkSession& session = host->Session();
     connect(&session, &LinkSession::connected, this, [this] { ShowConnected(); });

@@ -19,8 +19,8 @@ class IPageHost;
 class TFrameFindDevice : public QFrame {
     Q_OBJECT
 public:
-    /// The page of the USB serial driver, opened by the site caption.
-    static constexpr const char* kDriverPage = "https://ftdichip.com/drivers/vcp-drivers/";
+    /// The manual's connection chapter, opened by the help link `Panel_FTDIcom`.
+    static constexpr const char* kConnectionHelp = "connection.html#connection";
 
     explicit TFrameFindDevice(IPageHost* host, QWidget* parent = nullptr);
 
@@ -47,8 +47,8 @@ public:
     QCheckBox* cbAutoConnect;
     QLabel* Panel_HelpNoPorts;
     QProgressBar* Animate_FindPorts;
-    QLabel* Panel_FTDIcom;
-    QLabel* DriverFTDI;
+    QLabel* Panel_FTDIcom; ///< the link to the connection chapter of the manual
+    QLabel* DriverFTDI;    ///< hidden, empty: kept for its name
     QTimer* TimerUI;
 
 private:

@@ -33,6 +33,8 @@ public:
     virtual bool DebugMode() const = 0;
     /// Opens a web address, a file or a folder through the desktop.
     virtual void OpenThroughDesktop(const QString& urlOrPath) = 0;
+    /// Opens the user manual, in the interface's language, at `topic` ("connection.html#connection").
+    virtual void OpenManual(const QString& topic) = 0;
 
     // The archive page (TFrameArchive):
     /// The verification results were replaced: refresh the results page and show it (the

@@ -55,6 +55,18 @@ done
 for f in "$source"/templates/*.fods; do
     echo "-rw-r--r-- ./usr/share/lorikws/template_xml/$(basename "$f" .fods).xls" >>"$tmp/expected"
 done
+# the manual: a page per source of each language, its style sheet, and the screenshots
+for lang in "$source"/docs/*/; do
+    [ -f "$lang/index.md" ] || continue
+    l=$(basename "$lang")
+    echo "-rw-r--r-- ./usr/share/doc/lorikws/html/$l/manual.css" >>"$tmp/expected"
+    for f in "$lang"/*.md; do
+        echo "-rw-r--r-- ./usr/share/doc/lorikws/html/$l/$(basename "$f" .md).html" >>"$tmp/expected"
+    done
+done
+for n in $(bash "$source/scripts/screenshots.sh" --list); do
+    echo "-rw-r--r-- ./usr/share/doc/lorikws/html/images/$n.png" >>"$tmp/expected"
+done
 # every entry owned by root; the mode and path of every entry that is not a folder
 dpkg-deb --contents "$deb" >"$tmp/contents"
 if awk '$2 != "root/root"' "$tmp/contents" | grep .; then fail "entries not owned by root"; fi

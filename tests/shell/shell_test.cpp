@@ -425,35 +425,6 @@ TEST_F(Shell, BoundsFromAnotherDeskAreFittedAndOnlySaneOnesSaved)
     }
 }
 
-TEST_F(Shell, HelpCommandsGoThroughTheDesktop)
-{
-    platform::IniFile ini;
-    ini.SetValue(QStringLiteral("HelpIDs"), QStringLiteral("NoSuchThing"), QStringLiteral("x.htm"));
-    ini.SetValue(QStringLiteral("HelpIDs"), QStringLiteral("FrameFindDevice1"),
-                 QStringLiteral("connect.htm"));
-    ASSERT_TRUE(ini.Save(SettingsPath()));
-    auto w = Start();
-    QStringList opened;
-    w->desktopOpener = [&](const QString& what) { opened << what; };
-    const QString chm = ProgramDir() + QStringLiteral("/LORIKARM.chm");
-    const QString context = ProgramDir() + QStringLiteral("/LORIKXARM.chm");
-    QFile::remove(chm);
-    QFile::remove(context);
-    w->Commands().Help();
-    EXPECT_EQ(Count(QStringLiteral("Файл справки не найден!")), 1);
-    EXPECT_TRUE(w->Commands().ContextHelp().isEmpty()); // no context help file: nothing happens
-    QFile(chm).open(QIODevice::WriteOnly);
-    QFile(context).open(QIODevice::WriteOnly);
-    w->Commands().Help();
-    w->show();
-    EXPECT_EQ(w->Commands().ContextHelp(),
-              ProgramDir() + QStringLiteral("/connect.htm")); // the first that can take the focus
-    w->Commands().TemplateFolder();
-    EXPECT_EQ(opened, (QStringList{chm, ProgramDir() + QStringLiteral("/connect.htm"), TemplateDir()}));
-    QFile::remove(chm);
-    QFile::remove(context);
-}
-
 TEST_F(Shell, LiveValueOnAPrivateSessionBus)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||

@@ -28,6 +28,7 @@ public:
     bool AdminMode() const override { return admin; }
     bool DebugMode() const override { return debug; }
     void OpenThroughDesktop(const QString& urlOrPath) override { opened << urlOrPath; }
+    void OpenManual(const QString& topic) override { manualTopics << topic; }
     void ShowResults() override { ++resultsShown; }
     void SetReportField(const QString& name, const QString& text) override { reportFields[name] = text; }
     QString TemplateDir() override { return templateDir; }
@@ -49,6 +50,7 @@ public:
     std::vector<QWidget*> wrongFields;
     QStringList published;
     QStringList opened;
+    QStringList manualTopics; ///< what the page opened the manual at
     bool admin = false;
     bool debug = false;
     int resultsShown = 0;
