@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -254,7 +255,12 @@ TEST_F(Projects, AGeneratedLanguageFileReproducesTheInterfaceExactly)
     EXPECT_GT(after.Keys(t).size(), 50);
     for (const QString& id : after.Keys(t)) {
         EXPECT_TRUE(generated.HasKey(t, id)) << id.toStdString();
-        EXPECT_EQ(after.Value(t, id), before.Value(t, id)) << after.Value(t, id).toStdString();
+        // the configuration page shows the PC's clock, which may tick between the two windows
+        static const QRegularExpression clock(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+        QString a = after.Value(t, id), b = before.Value(t, id);
+        a.replace(clock, QStringLiteral("hh:mm:ss"));
+        b.replace(clock, QStringLiteral("hh:mm:ss"));
+        EXPECT_EQ(a, b) << after.Value(t, id).toStdString();
     }
     QFile::remove(path);
 }
