@@ -239,8 +239,9 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     const QString output = m_reportsDir + QStringLiteral("/Протокол ") +
                            (d.isCalibration ? QStringLiteral("калибовки №") : QStringLiteral("поверки №")) +
                            serial + QStringLiteral(" .xls");
-    // 3. files
-    m_job.SetFiles(templateDir + QLatin1Char('/') + templateName, output, {QStringLiteral("pdf")});
+    // 3. files: a name whose certificate (".xml", certificates/dccwriter.h) is taken is taken too
+    m_job.SetFiles(templateDir + QLatin1Char('/') + templateName, output,
+                   {QStringLiteral("pdf"), QStringLiteral("xml")});
     m_output = m_job.OutputPath();
     // 4. the sheet that does not apply
     const bool suitable = Suitable(d, m_results);

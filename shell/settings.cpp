@@ -58,6 +58,7 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
         s.helpTopicValues << ini.Value(QStringLiteral("HelpIDs"), k);
     }
     s.conditions = verification::ReadConditionLimits(ini);
+    s.signing = certificates::ReadSigningSettings(ini, QFileInfo(path).absolutePath());
     return s;
 }
 

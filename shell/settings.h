@@ -1,9 +1,11 @@
 // The program settings file: "Main" (splash delay, project, language file), "Form" (window
-// bounds), "HelpIDs" (context-help topics, maintained by hand) and "Conditions" (the normal
-// verification conditions, maintained by hand). Read once at the deferred start, written once at
-// close; keys the program does not write are kept.
+// bounds), "HelpIDs" (context-help topics, maintained by hand), "Conditions" (the normal
+// verification conditions, maintained by hand) and "Certificate" (the key and certificate that
+// sign the digital calibration certificates, maintained by hand). Read once at the deferred start,
+// written once at close; keys the program does not write are kept.
 #pragma once
 
+#include "certificates/beside.h"
 #include "verification/conditions.h"
 
 #include <QRect>
@@ -22,6 +24,7 @@ struct ProgramSettings {
     QStringList helpTopicNames; ///< "HelpIDs" keys in file order
     QStringList helpTopicValues;
     verification::ConditionLimits conditions;
+    certificates::SigningSettings signing; ///< "Certificate": the key that signs certificates
 };
 
 /// The main window's bounds as they may be used on a desk whose free area is `available`: the
