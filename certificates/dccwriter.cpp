@@ -436,12 +436,14 @@ void Writer::Rules()
         Dcc(QStringLiteral("norm"), QStringLiteral("ILAC-G8:09/2019"));
         TextElement(
             QStringLiteral("declaration"),
-            {QStringLiteral("Правило принятия решения: защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп); "
-                            "соответствует только точка с оценкой pass, conditionalPass и conditionalFail — "
-                            "погрешность в пределах U от границы допуска"),
-             QStringLiteral("Decision rule: guard band w = U (conforms when |error| + U <= limit), non-binary "
-                            "statement; only pass conforms, conditionalPass and conditionalFail lie within U of "
-                            "the limit")});
+            {QStringLiteral("Правило принятия решения: защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп). "
+                            "Соответствующей признаётся только точка с оценкой pass; conditionalPass — "
+                            "погрешность в пределах допуска, но ближе U к его границе; conditionalFail — "
+                            "погрешность за границей допуска не более чем на U; fail — далее"),
+             QStringLiteral("Decision rule: guard band w = U (conforms when |error| + U <= limit), stated "
+                            "non-binary: only a point marked pass conforms; conditionalPass: the error is within "
+                            "the limit but closer to it than U; conditionalFail: the error exceeds the limit by U "
+                            "at most; fail: beyond")});
         m_w.writeEndElement();
     }
     if (methods[0] || methods[1] || noK) {
