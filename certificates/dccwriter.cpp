@@ -62,7 +62,6 @@ private:
     void Condition(const char* refType, const Texts& name, const QString& text, const QString& unitText);
     void Point(int index, const verification::ResultRow& r);
     void Rules();
-    bool Suitable() const;
     int Kind() const;
 
     const CertificateInput& m_in;
@@ -291,7 +290,8 @@ void Writer::Administrative()
         m_w.writeStartElement(kDcc, QStringLiteral("statements"));
         m_w.writeStartElement(kDcc, QStringLiteral("statement"));
         m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_verdict"));
-        const bool ok = Suitable();
+        // the protocol's verdict: the inspections passed and every point conforms
+        const bool ok = m_d.inspectionPassed == 1 && verification::EveryRowConforms(*m_in.results);
         TextElement(QStringLiteral("declaration"),
                     ok ? Texts{QStringLiteral("Средство измерений пригодно к применению"),
                                QStringLiteral("The instrument is fit for use")}
@@ -302,19 +302,6 @@ void Writer::Administrative()
         m_w.writeEndElement();
     }
     m_w.writeEndElement();
-}
-
-bool Writer::Suitable() const
-{
-    const verification::ResultList& l = *m_in.results;
-    if (m_d.inspectionPassed != 1 || l.count <= 0) return false;
-    for (int i = 0; i < l.count && i < verification::kMaxRows; ++i) {
-        const verification::ResultRow& r = l.rows[i];
-        if (!r.pass || !std::isfinite(r.error) || !std::isfinite(r.measured) || !std::isfinite(r.reference) ||
-            !std::isfinite(r.tolerance))
-            return false;
-    }
-    return true;
 }
 
 void Writer::Equipment()

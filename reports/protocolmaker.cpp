@@ -76,15 +76,7 @@ bool TExcel_BCB::Suitable(const ProtocolData& d, const verification::ResultList&
 {
     // The verdict of each point was given when it was measured, by the one rule of the results
     // table (verification::Conforms); the protocol states the same.
-    if (d.inspectionPassed != 1 || results.count <= 0) return false;
-    // a row holding a number that is not finite (a damaged record) never conforms
-    for (int i = 0; i < results.count && i < verification::kMaxRows; ++i) {
-        const verification::ResultRow& r = results.rows[i];
-        if (!r.pass || !std::isfinite(r.error) || !std::isfinite(r.measured) || !std::isfinite(r.reference) ||
-            !std::isfinite(r.tolerance))
-            return false;
-    }
-    return true;
+    return d.inspectionPassed == 1 && verification::EveryRowConforms(results);
 }
 
 QString TExcel_BCB::DecisionRuleText(const ProtocolData& d)

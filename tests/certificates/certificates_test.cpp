@@ -419,6 +419,36 @@ TEST(Certificate, NumbersWithAPointUnderACommaLocale)
     EXPECT_EQ(doc.points[1].measured, m.list->rows[1].measured);
 }
 
+// A verification states the protocol's verdict: fit for use when the inspections passed and every
+// point conforms; a calibration states none.
+TEST(Certificate, TheVerdictOfAVerification)
+{
+    const struct {
+        const char* name;
+        bool calibration;
+        int inspection;
+        int points; // the first `points` rows (all conforming)
+        const char* verdict; // "" none
+    } cases[] = {
+        {"fit", false, 1, 2, "pass"},
+        {"a point does not conform", false, 1, 5, "fail"},
+        {"an inspection failed", false, 0, 2, "fail"},
+        {"calibration", true, 1, 2, ""},
+    };
+    for (const auto& c : cases) {
+        Made m = MakeProtocol(0, c.calibration, DecisionRule::SimpleAcceptance);
+        m.data->inspectionPassed = c.inspection;
+        m.list->count = c.points;
+        const QByteArray xml = WriteDcc(Input(m));
+        const bool stated = xml.contains("refType=\"lorik_verdict\"");
+        EXPECT_EQ(stated, *c.verdict != 0) << c.name;
+        if (stated) {
+            EXPECT_TRUE(xml.contains(QByteArray(QByteArray("<dcc:conformity>") + c.verdict + "</dcc:conformity>")))
+                << c.name;
+        }
+    }
+}
+
 TEST(Certificate, ConformityWords)
 {
     const struct {
