@@ -338,9 +338,17 @@ void Writer::Equipment()
                      QStringLiteral("Pressure reference attached to the calibrator, accuracy class ") +
                          QString::fromUtf16(classes[c])});
     } else if (kind == verification::KindTemperature) {
-        TextElement(QStringLiteral("name"),
-                    {QStringLiteral("Эталонный термометр, подключённый к калибратору; калибратор температуры"),
-                     QStringLiteral("Reference thermometer attached to the calibrator; temperature calibrator")});
+        TextElement(QStringLiteral("name"), {QStringLiteral("Эталонный термометр, подключённый к калибратору"),
+                                             QStringLiteral("Reference thermometer attached to the calibrator")});
+        const QString bath = m_in.temperatureCalibrator.trimmed();
+        if (!bath.isEmpty()) {
+            m_w.writeEndElement();
+            m_w.writeStartElement(kDcc, QStringLiteral("measuringEquipment"));
+            m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_temperatureCalibrator"));
+            TextElement(QStringLiteral("name"), {QStringLiteral("Калибратор температуры"),
+                                                 QStringLiteral("Temperature calibrator")});
+            Dcc(QStringLiteral("model"), bath);
+        }
     } else {
         TextElement(QStringLiteral("name"), {QStringLiteral("Калибратор ЛОРИК в режиме воспроизведения сигнала"),
                                              QStringLiteral("ЛОРИК calibrator sourcing the signal")});

@@ -43,6 +43,8 @@ struct CertificateInput {
     /// The calibrator's serial number; empty: taken from the calibrator line of the instruments
     /// ("ЛОРИК зав.№...").
     QString calibratorSerial;
+    /// The temperature calibrator chosen for a temperature sensor's points ("" none).
+    QString temperatureCalibrator;
     /// The date of the work where the protocol's date is not a date ("dd.mm.yyyy").
     QDate made;
 };

@@ -431,6 +431,10 @@ void TForm_Main::WriteCertificateBeside(const verification::TFrame_Chk_result::M
         const QString serial = platform::FromCp1251(std::string_view(m_session->Link()->DeviceSerialNumber()));
         if (serial != QStringLiteral("-1")) in.calibratorSerial = serial;
     }
+    // the temperature calibrator chosen on the report parameters
+    if (auto* kt = findChild<verification::TFrame_KT*>())
+        if (const sensors::TCalibratorRecord* bath = kt->SelectedCalibrator())
+            in.temperatureCalibrator = platform::GetText(bath->name);
     m_lastCertificate = m_certificates.Write(in, made.path);
 }
 

@@ -383,7 +383,9 @@ TEST(Certificate, CyrillicTextsAsTyped)
 {
     REQUIRE_SCHEMA();
     const Made m = MakeProtocol(1, false, DecisionRule::SimpleAcceptance);
-    const QByteArray xml = WriteDcc(Input(m));
+    CertificateInput in = Input(m);
+    in.temperatureCalibrator = QStringLiteral("КТ-500 №3");
+    const QByteArray xml = WriteDcc(in);
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE(xml.contains(QStringLiteral("ООО «Метрология &amp; Ко» &lt;лаборатория&gt;").toUtf8()));
@@ -394,6 +396,7 @@ TEST(Certificate, CyrillicTextsAsTyped)
     // the calibrator's serial from its line, the rest of the list as listed equipment
     EXPECT_TRUE(xml.contains("<dcc:value>2231</dcc:value>"));
     EXPECT_TRUE(xml.contains(QStringLiteral("калибратор температуры КТ-650 зав.№12").toUtf8()));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dcc:model>КТ-500 №3</dcc:model>").toUtf8()));
     DccDocument doc;
     ASSERT_EQ(ReadDcc(xml, &doc), DccRead::Ok);
     EXPECT_EQ(doc.item, QStringLiteral("Термопреобразователь сопротивления ДД-100"));
