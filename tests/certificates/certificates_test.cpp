@@ -377,6 +377,32 @@ TEST(Certificate, UnknownUAndUWithoutCoverage)
     EXPECT_EQ(doc.points[3].error, m.list->rows[3].error);
 }
 
+// Each point names the k of its U: a GUM budget's (Student's t) beside the documented k = 2; the
+// method is declared.
+TEST(Certificate, TheMethodAndCoverageOfEachPoint)
+{
+    Made m = MakeProtocol(1, true, DecisionRule::GuardBand);
+    m.list->rows[0].method = int(verification::UncertaintyMethod::Gum);
+    m.list->rows[0].coverage = 2.87f;
+    m.list->rows[1].method = int(verification::UncertaintyMethod::Gum);
+    m.list->rows[1].coverage = 2.0f;
+    const QByteArray xml = WriteDcc(Input(m));
+    EXPECT_TRUE(xml.contains("<dcc:norm>JCGM 100:2008</dcc:norm>"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("документированным бюджетам калибратора").toUtf8()));
+    EXPECT_TRUE(xml.contains(QStringLiteral("по бюджету точки (GUM)").toUtf8()));
+    EXPECT_TRUE(xml.contains("<si:coverageFactor>2.87</si:coverageFactor>"));
+    DccDocument doc;
+    ASSERT_EQ(ReadDcc(xml, &doc), DccRead::Ok);
+    EXPECT_EQ(doc.points[0].coverage, 2.87f);
+    EXPECT_EQ(doc.points[1].coverage, 2.0f);
+    EXPECT_EQ(doc.points[2].coverage, 2.0f);
+
+    // only the documented method: no GUM declared
+    for (int i = 0; i < m.list->count; ++i)
+        m.list->rows[i].method = int(verification::UncertaintyMethod::Documented);
+    EXPECT_FALSE(WriteDcc(Input(m)).contains("JCGM 100"));
+}
+
 // The user's texts go in as typed (Cyrillic, quotes, "&" and "<"), in UTF-8; the program's own texts
 // carry English beside them.
 TEST(Certificate, CyrillicTextsAsTyped)
