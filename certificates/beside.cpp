@@ -54,13 +54,14 @@ CertificateBeside::Outcome CertificateBeside::Write(const CertificateInput& in, 
     QByteArray signature;
     out.sign = SignDetached(xml, m_signing.keyPath, m_signing.certificatePath, &signature);
     if (out.sign != SignResult::Ok) {
-        const QString what = m_signing.keyPath + QLatin1Char('\n') + m_signing.certificatePath + QLatin1Char('\n') +
-                             QString::number(int(out.sign));
+        const QString what = m_signing.keyPath + QLatin1Char('\n') + m_signing.certificatePath +
+                             QLatin1Char('\n') + QString::number(int(out.sign));
         if (what != m_reported) {
             m_reported = what;
             platform::Messages().Show(
                 platform::MessageService::Kind::Warning, QStringLiteral("Подпись сертификата"),
-                QStringLiteral("Цифровой сертификат калибровки записан без подписи: %1.\n Ключ: %2\n Сертификат: %3")
+                QStringLiteral(
+                    "Цифровой сертификат калибровки записан без подписи: %1.\n Ключ: %2\n Сертификат: %3")
                     .arg(SignResultText(out.sign), m_signing.keyPath, m_signing.certificatePath));
         }
         return out;
@@ -69,7 +70,8 @@ CertificateBeside::Outcome CertificateBeside::Write(const CertificateInput& in, 
     const QString sigPath = SignaturePath(path);
     if (!platform::WriteFileAtomically(sigPath, signature, &error)) {
         out.writeError = error ? error : EIO;
-        platform::ShowWriteFailure(sigPath, out.writeError, QStringLiteral("Подпись сертификата не записана"));
+        platform::ShowWriteFailure(sigPath, out.writeError,
+                                   QStringLiteral("Подпись сертификата не записана"));
         return out;
     }
     out.signature = sigPath;

@@ -37,9 +37,9 @@ public:
     void SetSigning(SigningSettings signing) { m_signing = std::move(signing); }
 
     struct Outcome {
-        QString certificate;  ///< the certificate written ("" when none was)
-        QString signature;    ///< the signature written ("" when none was)
-        int writeError = 0;   ///< errno of a failed write (certificate or signature)
+        QString certificate; ///< the certificate written ("" when none was)
+        QString signature;   ///< the signature written ("" when none was)
+        int writeError = 0;  ///< errno of a failed write (certificate or signature)
         SignResult sign = SignResult::Ok;
     };
     /// Writes the certificate of the protocol stored at `protocolPath`, then its signature.

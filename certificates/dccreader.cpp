@@ -26,7 +26,8 @@ bool Number(const QString& text, float* out)
     const std::string s = text.trimmed().toStdString();
     if (s.empty() || s.size() > 400) return false;
     double v = 0;
-    if (platform::ScanDouble(s.c_str(), &v) != int(s.size()) || !std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
+    if (platform::ScanDouble(s.c_str(), &v) != int(s.size()) || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+        return false;
     *out = float(v);
     return true;
 }
@@ -46,13 +47,12 @@ private:
     QString Key() const
     {
         const QStringView ns = m_x.namespaceUri();
-        const QString prefix = ns == kDcc ? QStringLiteral("dcc:") : ns == kSi ? QStringLiteral("si:") : QStringLiteral("?:");
+        const QString prefix = ns == kDcc  ? QStringLiteral("dcc:")
+                               : ns == kSi ? QStringLiteral("si:")
+                                           : QStringLiteral("?:");
         return prefix + m_x.name().toString();
     }
-    bool Inside(const char* key) const
-    {
-        return m_stack.contains(QString::fromLatin1(key));
-    }
+    bool Inside(const char* key) const { return m_stack.contains(QString::fromLatin1(key)); }
     const QString& Parent() const { return m_stack.last(); }
     bool Leaf(QString* text);
     void EndQuantity();
@@ -63,8 +63,8 @@ private:
     QStringList m_stack;
     bool m_inPoint = false;
     DccPoint m_point;
-    QString m_quantity;  // the refType of the quantity being read
-    Real m_real;         // its last si:real (a hybrid's last: the instrument's own unit)
+    QString m_quantity; // the refType of the quantity being read
+    Real m_real;        // its last si:real (a hybrid's last: the instrument's own unit)
     bool m_inReal = false;
     QString m_conformity;
     QString m_issuer;
@@ -126,11 +126,15 @@ DccRead Reader::Element(const QString& key)
         if (!first) return DccRead::Ok;
         const qsizetype n = m_stack.size();
         const QString owner = n >= 2 ? m_stack[n - 2] : QString();
-        if (owner == QLatin1String("dcc:software") && m_out->software.isEmpty()) m_out->software = text;
-        else if (owner == QLatin1String("dcc:item") && m_out->item.isEmpty()) m_out->item = text;
-        else if (owner == QLatin1String("dcc:manufacturer") && Inside("dcc:item") && m_out->manufacturer.isEmpty())
+        if (owner == QLatin1String("dcc:software") && m_out->software.isEmpty())
+            m_out->software = text;
+        else if (owner == QLatin1String("dcc:item") && m_out->item.isEmpty())
+            m_out->item = text;
+        else if (owner == QLatin1String("dcc:manufacturer") && Inside("dcc:item") &&
+                 m_out->manufacturer.isEmpty())
             m_out->manufacturer = text;
-        else if (owner == QLatin1String("dcc:measurementResult") && m_out->result.isEmpty()) m_out->result = text;
+        else if (owner == QLatin1String("dcc:measurementResult") && m_out->result.isEmpty())
+            m_out->result = text;
         return DccRead::Ok;
     }
     if (key == QLatin1String("dcc:content") && m_ruleMeta && Parent() == QLatin1String("dcc:declaration")) {
@@ -147,7 +151,8 @@ DccRead Reader::Element(const QString& key)
                                                                             : nullptr;
         if (field) return Leaf(field) ? DccRead::Ok : DccRead::NotXml;
     }
-    if (key == QLatin1String("dcc:release") && Parent() == QLatin1String("dcc:software") && !Inside("dcc:item"))
+    if (key == QLatin1String("dcc:release") && Parent() == QLatin1String("dcc:software") &&
+        !Inside("dcc:item"))
         return Leaf(&m_out->release) ? DccRead::Ok : DccRead::NotXml;
     if (Inside("dcc:item") && !Inside("dcc:measurementResults")) {
         if (key == QLatin1String("dcc:model") && Parent() == QLatin1String("dcc:item"))
@@ -186,9 +191,12 @@ DccRead Reader::Read()
         if (t == QXmlStreamReader::DTD) return DccRead::NotDcc; // no declarations, no entities
         if (t == QXmlStreamReader::EndElement) {
             const QString key = m_stack.isEmpty() ? QString() : m_stack.takeLast();
-            if (key == QLatin1String("si:real")) m_inReal = false;
-            else if (key == QLatin1String("dcc:quantity") && m_inPoint && !m_quantity.isEmpty()) EndQuantity();
-            else if (key == QLatin1String("dcc:metaData")) m_ruleMeta = false;
+            if (key == QLatin1String("si:real"))
+                m_inReal = false;
+            else if (key == QLatin1String("dcc:quantity") && m_inPoint && !m_quantity.isEmpty())
+                EndQuantity();
+            else if (key == QLatin1String("dcc:metaData"))
+                m_ruleMeta = false;
             else if (key == QLatin1String("dcc:list") && m_inPoint && !Inside("dcc:list")) {
                 m_out->points.push_back(m_point);
                 m_inPoint = false;
@@ -241,11 +249,16 @@ DccRead ReadDcc(const QByteArray& bytes, DccDocument* out)
 QString DccReadText(DccRead result)
 {
     switch (result) {
-    case DccRead::Ok: return QStringLiteral("прочитан");
-    case DccRead::NotXml: return QStringLiteral("файл не является документом XML");
-    case DccRead::NotDcc: return QStringLiteral("файл не является цифровым сертификатом калибровки (DCC 3.1.2)");
-    case DccRead::NoPoints: return QStringLiteral("в сертификате нет точек, записанных этой программой");
-    case DccRead::Damaged: return QStringLiteral("число в сертификате не читается");
+    case DccRead::Ok:
+        return QStringLiteral("прочитан");
+    case DccRead::NotXml:
+        return QStringLiteral("файл не является документом XML");
+    case DccRead::NotDcc:
+        return QStringLiteral("файл не является цифровым сертификатом калибровки (DCC 3.1.2)");
+    case DccRead::NoPoints:
+        return QStringLiteral("в сертификате нет точек, записанных этой программой");
+    case DccRead::Damaged:
+        return QStringLiteral("число в сертификате не читается");
     }
     return QStringLiteral("неизвестный результат");
 }

@@ -29,21 +29,21 @@ struct DccPoint {
 };
 
 struct DccDocument {
-    QString identifier;          ///< the protocol number
-    QString beginDate, endDate;  ///< ISO dates as written
+    QString identifier;         ///< the protocol number
+    QString beginDate, endDate; ///< ISO dates as written
     QString software, release;
-    QString result;              ///< the measurement result's name (Russian)
+    QString result; ///< the measurement result's name (Russian)
     QString item, manufacturer, model, serial;
-    QString decisionRule;        ///< the declaration (Russian), rules joined by "; "
+    QString decisionRule; ///< the declaration (Russian), rules joined by "; "
     std::vector<DccPoint> points;
 };
 
 enum class DccRead {
     Ok = 0,
-    NotXml = -1,    ///< not well-formed XML (or larger than kMaxDccBytes)
-    NotDcc = -2,    ///< well-formed, but no certificate of schema 3.1.2 at its root
-    NoPoints = -3,  ///< a certificate, but none of this program's points in it
-    Damaged = -4,   ///< a point's number does not read
+    NotXml = -1,   ///< not well-formed XML (or larger than kMaxDccBytes)
+    NotDcc = -2,   ///< well-formed, but no certificate of schema 3.1.2 at its root
+    NoPoints = -3, ///< a certificate, but none of this program's points in it
+    Damaged = -4,  ///< a point's number does not read
 };
 
 inline constexpr qsizetype kMaxDccBytes = 64 * 1024 * 1024;

@@ -167,7 +167,8 @@ Texts KindTexts(int kind, bool calibration)
 {
     static const char16_t* const ru[2][3] = {
         {u"Поверка датчика давления", u"Поверка датчика температуры", u"Поверка вторичного прибора"},
-        {u"Калибровка датчика давления", u"Калибровка датчика температуры", u"Калибровка вторичного прибора"}};
+        {u"Калибровка датчика давления", u"Калибровка датчика температуры",
+         u"Калибровка вторичного прибора"}};
     static const char* const en[2][3] = {
         {"Verification of a pressure sensor", "Verification of a temperature sensor",
          "Verification of a secondary instrument"},
@@ -208,8 +209,8 @@ void Writer::Administrative()
     Dcc(QStringLiteral("mandatoryLangCodeISO639_1"), QStringLiteral("ru"));
     const QString number = Or(Amp("amp_D1_SH_NUM"), GetText(m_d.protocolNumber).trimmed());
     Dcc(QStringLiteral("uniqueIdentifier"), number);
-    const QString date = ProtocolDate(Or(Amp("amp_CD_DATE"), GetText(m_d.protocolDate)), m_in.made)
-                             .toString(Qt::ISODate);
+    const QString date =
+        ProtocolDate(Or(Amp("amp_CD_DATE"), GetText(m_d.protocolDate)), m_in.made).toString(Qt::ISODate);
     Dcc(QStringLiteral("beginPerformanceDate"), date);
     Dcc(QStringLiteral("endPerformanceDate"), date);
     Dcc(QStringLiteral("performanceLocation"), QStringLiteral("laboratory"));
@@ -220,7 +221,9 @@ void Writer::Administrative()
     m_w.writeStartElement(kDcc, QStringLiteral("item"));
     const QString name = Or(Amp("amp_D1_NAME"), GetText(m_d.device.name).trimmed());
     const QString type = Or(Amp("amp_D1_TYPE"), GetText(m_d.device.type).trimmed());
-    Ru(QStringLiteral("name"), type.isEmpty() ? name : name.isEmpty() ? type : name + QLatin1Char(' ') + type);
+    Ru(QStringLiteral("name"), type.isEmpty()   ? name
+                               : name.isEmpty() ? type
+                                                : name + QLatin1Char(' ') + type);
     m_w.writeStartElement(kDcc, QStringLiteral("manufacturer"));
     TextElement(QStringLiteral("name"), Amp("amp_D1_MANUF").isEmpty()
                                             ? Texts{QStringLiteral("не указан"), QStringLiteral("not stated")}
@@ -233,10 +236,12 @@ void Writer::Administrative()
                    {QStringLiteral("Заводской номер"), QStringLiteral("Serial number")});
     const QString inventory = Or(Amp("amp_D1_INV"), GetText(m_d.device.inventoryNumber).trimmed());
     if (!inventory.isEmpty())
-        Identification("owner", inventory, {QStringLiteral("Инвентарный номер"), QStringLiteral("Inventory number")});
+        Identification("owner", inventory,
+                       {QStringLiteral("Инвентарный номер"), QStringLiteral("Inventory number")});
     const QString tag = Amp("amp_D1_TAG");
     if (!tag.isEmpty())
-        Identification("owner", tag, {QStringLiteral("Позиция (тег)"), QStringLiteral("Plant position (tag)")});
+        Identification("owner", tag,
+                       {QStringLiteral("Позиция (тег)"), QStringLiteral("Plant position (tag)")});
     m_w.writeEndElement();
     m_w.writeEndElement();
     m_w.writeEndElement();
@@ -246,9 +251,9 @@ void Writer::Administrative()
     const QString accreditation = Amp("amp_CD_CRT_NUM");
     if (!accreditation.isEmpty()) Dcc(QStringLiteral("calibrationLaboratoryCode"), accreditation);
     m_w.writeStartElement(kDcc, QStringLiteral("contact"));
-    TextElement(QStringLiteral("name"), Amp("amp_CD_ORG").isEmpty()
-                                            ? Texts{QStringLiteral("не указана"), QStringLiteral("not stated")}
-                                            : Texts{Amp("amp_CD_ORG"), {}});
+    TextElement(QStringLiteral("name"), Amp("amp_CD_ORG").isEmpty() ? Texts{QStringLiteral("не указана"),
+                                                                            QStringLiteral("not stated")}
+                                                                    : Texts{Amp("amp_CD_ORG"), {}});
     Dcc(QStringLiteral("eMail"), QString());
     m_w.writeStartElement(kDcc, QStringLiteral("location"));
     const QString address = Amp("amp_CD_ADDRESS");
@@ -281,7 +286,8 @@ void Writer::Administrative()
                                             : Texts{owner, {}});
     Dcc(QStringLiteral("eMail"), QString());
     m_w.writeStartElement(kDcc, QStringLiteral("location"));
-    TextElement(QStringLiteral("further"), {QStringLiteral("адрес не указан"), QStringLiteral("address not stated")});
+    TextElement(QStringLiteral("further"),
+                {QStringLiteral("адрес не указан"), QStringLiteral("address not stated")});
     m_w.writeEndElement();
     m_w.writeEndElement();
 
@@ -314,12 +320,14 @@ void Writer::Equipment()
     QString serial = m_in.calibratorSerial.trimmed(), rest = aux;
     if (aux.startsWith(lineStart)) {
         const qsizetype comma = aux.indexOf(QStringLiteral(", "));
-        if (serial.isEmpty()) serial = aux.mid(lineStart.size(), comma < 0 ? -1 : comma - lineStart.size()).trimmed();
+        if (serial.isEmpty())
+            serial = aux.mid(lineStart.size(), comma < 0 ? -1 : comma - lineStart.size()).trimmed();
         rest = comma < 0 ? QString() : aux.mid(comma + 2).trimmed();
     }
     m_w.writeStartElement(kDcc, QStringLiteral("measuringEquipment"));
     m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_calibrator"));
-    TextElement(QStringLiteral("name"), {QStringLiteral("Калибратор ЛОРИК"), QStringLiteral("ЛОРИК calibrator")});
+    TextElement(QStringLiteral("name"),
+                {QStringLiteral("Калибратор ЛОРИК"), QStringLiteral("ЛОРИК calibrator")});
     m_w.writeStartElement(kDcc, QStringLiteral("identifications"));
     Identification("manufacturer", Or(serial, QStringLiteral("-")),
                    {QStringLiteral("Заводской номер"), QStringLiteral("Serial number")});
@@ -338,20 +346,22 @@ void Writer::Equipment()
                      QStringLiteral("Pressure reference attached to the calibrator, accuracy class ") +
                          QString::fromUtf16(classes[c])});
     } else if (kind == verification::KindTemperature) {
-        TextElement(QStringLiteral("name"), {QStringLiteral("Эталонный термометр, подключённый к калибратору"),
-                                             QStringLiteral("Reference thermometer attached to the calibrator")});
+        TextElement(QStringLiteral("name"),
+                    {QStringLiteral("Эталонный термометр, подключённый к калибратору"),
+                     QStringLiteral("Reference thermometer attached to the calibrator")});
         const QString bath = m_in.temperatureCalibrator.trimmed();
         if (!bath.isEmpty()) {
             m_w.writeEndElement();
             m_w.writeStartElement(kDcc, QStringLiteral("measuringEquipment"));
             m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_temperatureCalibrator"));
-            TextElement(QStringLiteral("name"), {QStringLiteral("Калибратор температуры"),
-                                                 QStringLiteral("Temperature calibrator")});
+            TextElement(QStringLiteral("name"),
+                        {QStringLiteral("Калибратор температуры"), QStringLiteral("Temperature calibrator")});
             Dcc(QStringLiteral("model"), bath);
         }
     } else {
-        TextElement(QStringLiteral("name"), {QStringLiteral("Калибратор ЛОРИК в режиме воспроизведения сигнала"),
-                                             QStringLiteral("ЛОРИК calibrator sourcing the signal")});
+        TextElement(QStringLiteral("name"),
+                    {QStringLiteral("Калибратор ЛОРИК в режиме воспроизведения сигнала"),
+                     QStringLiteral("ЛОРИК calibrator sourcing the signal")});
     }
     m_w.writeEndElement();
     // the instruments listed on the report parameters (reference, temperature calibrator, auxiliary)
@@ -393,12 +403,15 @@ void Writer::Conditions()
         sensors::ReadNumber(p.trimmed(), &v) != 0)
         return;
     m_w.writeStartElement(kDcc, QStringLiteral("influenceConditions"));
-    Condition("basic_temperature", {QStringLiteral("Температура окружающего воздуха"), QStringLiteral("Air temperature")},
-              t, QStringLiteral("°C"));
-    Condition("basic_humidityRelative", {QStringLiteral("Относительная влажность"), QStringLiteral("Relative humidity")},
-              h, QStringLiteral("%"));
-    Condition("basic_pressureAtmospheric", {QStringLiteral("Атмосферное давление"), QStringLiteral("Atmospheric pressure")},
-              p, QStringLiteral("мм.рт.ст."));
+    Condition("basic_temperature",
+              {QStringLiteral("Температура окружающего воздуха"), QStringLiteral("Air temperature")}, t,
+              QStringLiteral("°C"));
+    Condition("basic_humidityRelative",
+              {QStringLiteral("Относительная влажность"), QStringLiteral("Relative humidity")}, h,
+              QStringLiteral("%"));
+    Condition("basic_pressureAtmospheric",
+              {QStringLiteral("Атмосферное давление"), QStringLiteral("Atmospheric pressure")}, p,
+              QStringLiteral("мм.рт.ст."));
     m_w.writeEndElement();
 }
 
@@ -417,12 +430,14 @@ void Writer::Rules()
     m_w.writeStartElement(kDcc, QStringLiteral("measurementMetaData"));
     if (rules[0]) {
         m_w.writeStartElement(kDcc, QStringLiteral("metaData"));
-        m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("basic_decisionRule lorik_simpleAcceptance"));
+        m_w.writeAttribute(QStringLiteral("refType"),
+                           QStringLiteral("basic_decisionRule lorik_simpleAcceptance"));
         Dcc(QStringLiteral("norm"), QStringLiteral("ILAC-G8:09/2019"));
-        TextElement(QStringLiteral("declaration"),
-                    {QStringLiteral("Правило принятия решения: простая приёмка (соответствует при |Δ| ≤ Δдоп)"),
-                     QStringLiteral("Decision rule: simple acceptance (conforms when |error| <= limit); "
-                                    "statements pass or fail")});
+        TextElement(
+            QStringLiteral("declaration"),
+            {QStringLiteral("Правило принятия решения: простая приёмка (соответствует при |Δ| ≤ Δдоп)"),
+             QStringLiteral("Decision rule: simple acceptance (conforms when |error| <= limit); "
+                            "statements pass or fail")});
         m_w.writeEndElement();
     }
     if (rules[1]) {
@@ -431,14 +446,16 @@ void Writer::Rules()
         Dcc(QStringLiteral("norm"), QStringLiteral("ILAC-G8:09/2019"));
         TextElement(
             QStringLiteral("declaration"),
-            {QStringLiteral("Правило принятия решения: защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп). "
-                            "Соответствующей признаётся только точка с оценкой pass; conditionalPass — "
-                            "погрешность в пределах допуска, но ближе U к его границе; conditionalFail — "
-                            "погрешность за границей допуска не более чем на U; fail — далее"),
-             QStringLiteral("Decision rule: guard band w = U (conforms when |error| + U <= limit), stated "
-                            "non-binary: only a point marked pass conforms; conditionalPass: the error is within "
-                            "the limit but closer to it than U; conditionalFail: the error exceeds the limit by U "
-                            "at most; fail: beyond")});
+            {QStringLiteral(
+                 "Правило принятия решения: защитная полоса w = U (соответствует при |Δ| + U ≤ Δдоп). "
+                 "Соответствующей признаётся только точка с оценкой pass; conditionalPass — "
+                 "погрешность в пределах допуска, но ближе U к его границе; conditionalFail — "
+                 "погрешность за границей допуска не более чем на U; fail — далее"),
+             QStringLiteral(
+                 "Decision rule: guard band w = U (conforms when |error| + U <= limit), stated "
+                 "non-binary: only a point marked pass conforms; conditionalPass: the error is within "
+                 "the limit but closer to it than U; conditionalFail: the error exceeds the limit by U "
+                 "at most; fail: beyond")});
         m_w.writeEndElement();
     }
     if (methods[0] || methods[1] || noK) {
@@ -471,7 +488,8 @@ void Writer::Rules()
 void Writer::Point(int index, const verification::ResultRow& r)
 {
     using platform::GetText;
-    const QString units = GetText(m_d.device.units).trimmed(), signal = GetText(m_d.device.signalUnits).trimmed();
+    const QString units = GetText(m_d.device.units).trimmed(),
+                  signal = GetText(m_d.device.signalUnits).trimmed();
     const QString input = GetText(m_d.device.inputUnits).trimmed();
     const int kind = verification::IsArchiveRow(r) ? m_d.verificationType : r.kind;
     const QString refSignalUnit = kind == verification::KindSecondary && !input.isEmpty() ? input : signal;
@@ -485,21 +503,29 @@ void Writer::Point(int index, const verification::ResultRow& r)
 
     m_w.writeStartElement(kDcc, QStringLiteral("list"));
     m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_point"));
-    TextElement(QStringLiteral("name"), {QStringLiteral("Точка %1").arg(index + 1), QStringLiteral("Point %1").arg(index + 1)});
-    Quantity({"basic_referenceValue", {QStringLiteral("Действительное значение (эталон)"), QStringLiteral("Reference value")}},
+    TextElement(QStringLiteral("name"),
+                {QStringLiteral("Точка %1").arg(index + 1), QStringLiteral("Point %1").arg(index + 1)});
+    Quantity({"basic_referenceValue",
+              {QStringLiteral("Действительное значение (эталон)"), QStringLiteral("Reference value")}},
              r.reference, units);
     if (!verification::IsArchiveRow(r)) // the archive keeps no reference signal
-        Quantity({"lorik_referenceSignal", {QStringLiteral("Сигнал, соответствующий эталону"),
-                                            QStringLiteral("Signal of the reference value")}},
+        Quantity({"lorik_referenceSignal",
+                  {QStringLiteral("Сигнал, соответствующий эталону"),
+                   QStringLiteral("Signal of the reference value")}},
                  r.referenceSignal, refSignalUnit);
-    Quantity({"basic_measuredValue", {QStringLiteral("Показание поверяемого СИ"), QStringLiteral("Indicated value")}},
+    Quantity({"basic_measuredValue",
+              {QStringLiteral("Показание поверяемого СИ"), QStringLiteral("Indicated value")}},
              r.measured, units, r.uncertainty, withK ? r.coverage : 0,
-             knownU ? Texts{} : Texts{QStringLiteral("неопределённость не оценена"), QStringLiteral("uncertainty not evaluated")});
-    Quantity({"lorik_measuredSignal", {QStringLiteral("Выходной сигнал поверяемого СИ"), QStringLiteral("Output signal")}},
+             knownU ? Texts{}
+                    : Texts{QStringLiteral("неопределённость не оценена"),
+                            QStringLiteral("uncertainty not evaluated")});
+    Quantity({"lorik_measuredSignal",
+              {QStringLiteral("Выходной сигнал поверяемого СИ"), QStringLiteral("Output signal")}},
              r.measuredSignal, signal);
     if (knownU && !withK)
-        Quantity({"lorik_expandedUncertainty", {QStringLiteral("Расширенная неопределённость (коэффициент охвата не указан)"),
-                                                QStringLiteral("Expanded uncertainty (no coverage factor stated)")}},
+        Quantity({"lorik_expandedUncertainty",
+                  {QStringLiteral("Расширенная неопределённость (коэффициент охвата не указан)"),
+                   QStringLiteral("Expanded uncertainty (no coverage factor stated)")}},
                  r.uncertainty, units);
 
     // the error with its conformity
@@ -521,15 +547,18 @@ void Writer::Point(int index, const verification::ResultRow& r)
     m_w.writeEndElement();
     m_w.writeEndElement();
 
-    Quantity({"lorik_tolerance", {QStringLiteral("Пределы допускаемой погрешности"),
-                                  QStringLiteral("Maximum permissible error")}},
-             r.tolerance, errorUnit);
+    Quantity(
+        {"lorik_tolerance",
+         {QStringLiteral("Пределы допускаемой погрешности"), QStringLiteral("Maximum permissible error")}},
+        r.tolerance, errorUnit);
     // an archive record was judged against its tolerance as the report parameters say
-    const float limit = verification::IsArchiveRow(r)
-                            ? verification::ConformityLimit(m_d.verificationType, r.tolerance, m_d.errorCoefficient)
-                            : r.limit;
-    Quantity({"basic_conformityLimit", {QStringLiteral("Граница, с которой сравнивалась погрешность"),
-                                        QStringLiteral("Limit the error was judged against")}},
+    const float limit =
+        verification::IsArchiveRow(r)
+            ? verification::ConformityLimit(m_d.verificationType, r.tolerance, m_d.errorCoefficient)
+            : r.limit;
+    Quantity({"basic_conformityLimit",
+              {QStringLiteral("Граница, с которой сравнивалась погрешность"),
+               QStringLiteral("Limit the error was judged against")}},
              limit, errorUnit);
     m_w.writeEndElement();
 }
@@ -563,7 +592,8 @@ void Writer::Write()
     m_w.writeStartElement(kDcc, QStringLiteral("results"));
     m_w.writeStartElement(kDcc, QStringLiteral("result"));
     m_w.writeAttribute(QStringLiteral("refType"), QStringLiteral("lorik_points"));
-    TextElement(QStringLiteral("name"), {QStringLiteral("Результаты в точках"), QStringLiteral("Results at the points")});
+    TextElement(QStringLiteral("name"),
+                {QStringLiteral("Результаты в точках"), QStringLiteral("Results at the points")});
     m_w.writeStartElement(kDcc, QStringLiteral("data"));
     const verification::ResultList& l = *m_in.results;
     for (int i = 0; i < l.count && i < verification::kMaxRows; ++i)
@@ -588,7 +618,8 @@ QString FloatText(float value)
     for (int d = 0; d <= 60; ++d) {
         const std::string t = platform::FormatFixed(double(value), d);
         double back = 0;
-        if (platform::ScanDouble(t.c_str(), &back) > 0 && float(back) == value) return QString::fromStdString(t);
+        if (platform::ScanDouble(t.c_str(), &back) > 0 && float(back) == value)
+            return QString::fromStdString(t);
     }
     return QString::fromStdString(platform::FormatFixed(double(value), 60));
 }

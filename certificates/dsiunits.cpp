@@ -12,12 +12,12 @@ struct SiRow {
 
 // The units of the readings, signals and conditions that are SI units or accepted beside them.
 constexpr SiRow kSi[] = {
-    {u"°C", "\\degreecelsius"},  {u"°С", "\\degreecelsius"}, // Latin and Cyrillic C
-    {u"МПа", "\\mega\\pascal"},  {u"кПа", "\\kilo\\pascal"},  {u"Па", "\\pascal"},
-    {u"MPa", "\\mega\\pascal"},  {u"kPa", "\\kilo\\pascal"},  {u"Pa", "\\pascal"},
-    {u"мА", "\\milli\\ampere"},  {u"mA", "\\milli\\ampere"},  {u"мВ", "\\milli\\volt"},
-    {u"mV", "\\milli\\volt"},    {u"В", "\\volt"},            {u"V", "\\volt"},
-    {u"Ом", "\\ohm"},            {u"Ohm", "\\ohm"},           {u"%", "\\percent"},
+    {u"°C", "\\degreecelsius"}, {u"°С", "\\degreecelsius"}, // Latin and Cyrillic C
+    {u"МПа", "\\mega\\pascal"}, {u"кПа", "\\kilo\\pascal"}, {u"Па", "\\pascal"},
+    {u"MPa", "\\mega\\pascal"}, {u"kPa", "\\kilo\\pascal"}, {u"Pa", "\\pascal"},
+    {u"мА", "\\milli\\ampere"}, {u"mA", "\\milli\\ampere"}, {u"мВ", "\\milli\\volt"},
+    {u"mV", "\\milli\\volt"},   {u"В", "\\volt"},           {u"V", "\\volt"},
+    {u"Ом", "\\ohm"},           {u"Ohm", "\\ohm"},          {u"%", "\\percent"},
 };
 
 struct OtherRow {
@@ -48,7 +48,8 @@ DsiUnit DsiUnitOf(const QString& unitText)
         if (t == QStringView(r.text)) return {QString::fromLatin1(r.unit), true, 0};
     for (const OtherRow& r : kOther)
         if (t == QStringView(r.text))
-            return {QString::fromLatin1(r.unit), false, double(devlink::kExtDeviceUnits[r.table].factorToKPa)};
+            return {QString::fromLatin1(r.unit), false,
+                    double(devlink::kExtDeviceUnits[r.table].factorToKPa)};
     return {};
 }
 

@@ -10,8 +10,8 @@
 namespace certificates {
 
 struct DsiUnit {
-    QString unit;           ///< the D-SI text; empty when the unit is not known here
-    bool si = true;         ///< false: a unit outside the SI, written beside kilopascals
+    QString unit;            ///< the D-SI text; empty when the unit is not known here
+    bool si = true;          ///< false: a unit outside the SI, written beside kilopascals
     double toKiloPascal = 0; ///< outside the SI: kilopascals per unit
 };
 

@@ -23,8 +23,7 @@ struct Free {
     void operator()(X509* p) const { X509_free(p); }
     void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); }
 };
-template <class T>
-using Owned = std::unique_ptr<T, Free>;
+template <class T> using Owned = std::unique_ptr<T, Free>;
 
 bool ReadSmall(const QString& path, QByteArray* out)
 {
@@ -83,13 +82,17 @@ SignResult SignDetached(const QByteArray& content, const QString& keyPath, const
 QString SignResultText(SignResult result)
 {
     switch (result) {
-    case SignResult::Ok: return QStringLiteral("подпись создана");
+    case SignResult::Ok:
+        return QStringLiteral("подпись создана");
     case SignResult::KeyUnreadable:
-        return QStringLiteral("закрытый ключ не читается (нет файла, нет доступа, ключ зашифрован или не в формате PEM)");
+        return QStringLiteral(
+            "закрытый ключ не читается (нет файла, нет доступа, ключ зашифрован или не в формате PEM)");
     case SignResult::CertificateUnreadable:
         return QStringLiteral("сертификат ключа не читается (нет файла, нет доступа или не в формате PEM)");
-    case SignResult::KeyMismatch: return QStringLiteral("закрытый ключ не соответствует сертификату");
-    case SignResult::SignFailed: return QStringLiteral("подпись не создана");
+    case SignResult::KeyMismatch:
+        return QStringLiteral("закрытый ключ не соответствует сертификату");
+    case SignResult::SignFailed:
+        return QStringLiteral("подпись не создана");
     }
     return QStringLiteral("неизвестная ошибка подписи");
 }

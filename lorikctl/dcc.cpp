@@ -30,12 +30,14 @@ int DccCommand(const QStringList& args)
     }
     QFile file(args[0]);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "%s: %s\n", args[0].toUtf8().constData(), file.errorString().toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", args[0].toUtf8().constData(),
+                     file.errorString().toUtf8().constData());
         return 66;
     }
     const QByteArray bytes = file.read(certificates::kMaxDccBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        std::fprintf(stderr, "%s: %s\n", args[0].toUtf8().constData(), file.errorString().toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", args[0].toUtf8().constData(),
+                     file.errorString().toUtf8().constData());
         return 66;
     }
     certificates::DccDocument d;
@@ -58,8 +60,8 @@ int DccCommand(const QStringList& args)
     int n = 0;
     for (const certificates::DccPoint& p : d.points)
         Line(QStringList{QString::number(++n), Cell(p.reference), Cell(p.measured), p.unit, Cell(p.error),
-                         Cell(p.limit), p.errorUnit, Cell(p.uncertainty), p.coverage >= 1 ? Cell(p.coverage) : QStringLiteral("-"),
-                         p.conformity}
+                         Cell(p.limit), p.errorUnit, Cell(p.uncertainty),
+                         p.coverage >= 1 ? Cell(p.coverage) : QStringLiteral("-"), p.conformity}
                  .join(QLatin1Char('\t')));
     return 0;
 }

@@ -428,7 +428,8 @@ void TForm_Main::WriteCertificateBeside(const verification::TFrame_Chk_result::M
     in.made = QDate::currentDate();
     // the serial of the calibrator connected now; else the calibrator line of the report parameters
     if (m_session->IsConnected() && m_session->Link()) {
-        const QString serial = platform::FromCp1251(std::string_view(m_session->Link()->DeviceSerialNumber()));
+        const QString serial =
+            platform::FromCp1251(std::string_view(m_session->Link()->DeviceSerialNumber()));
         if (serial != QStringLiteral("-1")) in.calibratorSerial = serial;
     }
     // the temperature calibrator chosen on the report parameters

@@ -41,17 +41,19 @@ QString SchemaPath()
 QString SchemaErrors(const QString& file)
 {
     QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), SchemaPath(), file});
+    p.start(QStringLiteral("xmllint"),
+            {QStringLiteral("--noout"), QStringLiteral("--schema"), SchemaPath(), file});
     if (!p.waitForFinished(60000)) return QStringLiteral("xmllint did not finish");
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return {};
     return QString::fromUtf8(p.readAllStandardError());
 }
 
-#define REQUIRE_SCHEMA()                                                                                   \
-    do {                                                                                                   \
-        if (!QFileInfo::exists(SchemaPath())) GTEST_SKIP() << "no DCC schema at " << SchemaPath().toStdString(); \
-        if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())                            \
-            GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";                                    \
+#define REQUIRE_SCHEMA()                                                                                     \
+    do {                                                                                                     \
+        if (!QFileInfo::exists(SchemaPath()))                                                                \
+            GTEST_SKIP() << "no DCC schema at " << SchemaPath().toStdString();                               \
+        if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())                             \
+            GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";                                      \
     } while (0)
 
 struct Case {
@@ -121,7 +123,8 @@ Made MakeProtocol(int kind, bool calibration, DecisionRule rule, const QString& 
         r.uncertainty = s.u;
         r.coverage = 2;
         r.method = int(verification::UncertaintyMethod::Documented);
-        const float uError = verification::UncertaintyInErrorUnit(kind == 1 ? 1 : 0, r.uncertainty, r.rangeLow, r.rangeHigh);
+        const float uError =
+            verification::UncertaintyInErrorUnit(kind == 1 ? 1 : 0, r.uncertainty, r.rangeLow, r.rangeHigh);
         r.pass = verification::Conforms(r.error, r.limit, uError, rule) ? 1 : 0;
         verification::AppendRow(*m.list, r);
     }
@@ -130,7 +133,9 @@ Made MakeProtocol(int kind, bool calibration, DecisionRule rule, const QString& 
         m.amp.emplace_back(QString::fromLatin1(name), QString::fromUtf16(text));
     };
     amp("amp_D1_OWNER", u"АО «Нефтехимзавод»");
-    amp("amp_D1_NAME", kind == 0 ? u"Датчик давления" : kind == 1 ? u"Термопреобразователь сопротивления" : u"Измеритель-регулятор");
+    amp("amp_D1_NAME", kind == 0   ? u"Датчик давления"
+                       : kind == 1 ? u"Термопреобразователь сопротивления"
+                                   : u"Измеритель-регулятор");
     amp("amp_D1_TYPE", u"ДД-100");
     amp("amp_D1_SERIAL", u"А-1234");
     amp("amp_D1_INV", u"ИН-77");
@@ -201,9 +206,11 @@ TEST_P(EveryCase, WritesAValidCertificateThatReadsBackAsTheRows)
     EXPECT_EQ(doc.serial, QStringLiteral("А-1234"));
     EXPECT_EQ(doc.manufacturer, QStringLiteral("ООО «Прибор»"));
     EXPECT_EQ(doc.model, QStringLiteral("ДД-100-М"));
-    EXPECT_TRUE(doc.result.startsWith(c.calibration ? QStringLiteral("Калибровка") : QStringLiteral("Поверка")));
-    EXPECT_TRUE(doc.decisionRule.contains(c.rule == DecisionRule::GuardBand ? QStringLiteral("защитная полоса")
-                                                                             : QStringLiteral("простая приёмка")));
+    EXPECT_TRUE(
+        doc.result.startsWith(c.calibration ? QStringLiteral("Калибровка") : QStringLiteral("Поверка")));
+    EXPECT_TRUE(doc.decisionRule.contains(c.rule == DecisionRule::GuardBand
+                                              ? QStringLiteral("защитная полоса")
+                                              : QStringLiteral("простая приёмка")));
     ASSERT_EQ(int(doc.points.size()), m.list->count);
     for (int i = 0; i < m.list->count; ++i) {
         const ResultRow& r = m.list->rows[i];
@@ -232,8 +239,10 @@ TEST_P(EveryCase, WritesAValidCertificateThatReadsBackAsTheRows)
     ctl.start(QStringLiteral(LORIK_BIN_DIR "/lorikctl"), {QStringLiteral("dcc"), out.certificate});
     ASSERT_TRUE(ctl.waitForFinished(30000));
     ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().constData();
-    const QStringList lines = QString::fromUtf8(ctl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const qsizetype header = lines.indexOf(QStringLiteral("point\treference\tmeasured\tunit\terror\tlimit\terror unit\tU\tk\tconformity"));
+    const QStringList lines =
+        QString::fromUtf8(ctl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype header = lines.indexOf(
+        QStringLiteral("point\treference\tmeasured\tunit\terror\tlimit\terror unit\tU\tk\tconformity"));
     ASSERT_GE(header, 0);
     EXPECT_TRUE(lines.contains(QStringLiteral("certificate\tП-17/2026")));
     EXPECT_TRUE(lines.contains(QStringLiteral("dates\t2026-12-11\t2026-12-11")));
@@ -311,7 +320,8 @@ TEST(Certificate, PressureOutsideTheSiGoesBesideKilopascals)
     EXPECT_TRUE(xml.contains(QByteArray(QByteArray("<si:uncertainty>") +
                                         FloatText(float(double(0.01f) * double(98.0665f))).toUtf8() +
                                         QByteArray("</si:uncertainty>"))));
-    EXPECT_EQ(xml.count("<si:hybrid>"), 3); // reference, measured value, air pressure; signals and error are SI
+    EXPECT_EQ(xml.count("<si:hybrid>"),
+              3); // reference, measured value, air pressure; signals and error are SI
     DccDocument doc;
     ASSERT_EQ(ReadDcc(xml, &doc), DccRead::Ok);
     ASSERT_EQ(doc.points.size(), 1u);
@@ -331,11 +341,20 @@ TEST(Certificate, UnitsInDsi)
         const char* unit;
         bool si;
     } cases[] = {
-        {u"°C", "\\degreecelsius", true}, {u"°С", "\\degreecelsius", true}, {u"кПа", "\\kilo\\pascal", true},
-        {u"МПа", "\\mega\\pascal", true}, {u" мА ", "\\milli\\ampere", true}, {u"мВ", "\\milli\\volt", true},
-        {u"Ом", "\\ohm", true},           {u"В", "\\volt", true},           {u"%", "\\percent", true},
-        {u"кгс/см2", "|kgf\\centi\\metre\\tothe{-2}", false}, {u"мм.рт.ст.", "|mmHg", false},
-        {u"бар", "|bar", false},          {u"psi", "|psi", false},          {u"атм", "|at", false},
+        {u"°C", "\\degreecelsius", true},
+        {u"°С", "\\degreecelsius", true},
+        {u"кПа", "\\kilo\\pascal", true},
+        {u"МПа", "\\mega\\pascal", true},
+        {u" мА ", "\\milli\\ampere", true},
+        {u"мВ", "\\milli\\volt", true},
+        {u"Ом", "\\ohm", true},
+        {u"В", "\\volt", true},
+        {u"%", "\\percent", true},
+        {u"кгс/см2", "|kgf\\centi\\metre\\tothe{-2}", false},
+        {u"мм.рт.ст.", "|mmHg", false},
+        {u"бар", "|bar", false},
+        {u"psi", "|psi", false},
+        {u"атм", "|at", false},
         {u"попугаи", "", true},
     };
     for (const auto& c : cases) {
@@ -356,17 +375,19 @@ TEST(Certificate, UnknownUAndUWithoutCoverage)
     m.list->rows[0].uncertainty = NAN;
     m.list->rows[0].coverage = 0;
     m.list->rows[0].pass = 0;
-    m.list->rows[1].coverage = 0; // U known, no k stated
+    m.list->rows[1].coverage = 0;   // U known, no k stated
     m.list->rows[3].measured = NAN; // a reading that never came
     QTemporaryDir dir;
     platform::ScopedMessageRecorder messages;
-    const CertificateBeside::Outcome out = CertificateBeside().Write(Input(m), dir.filePath(QStringLiteral("x.xls")));
+    const CertificateBeside::Outcome out =
+        CertificateBeside().Write(Input(m), dir.filePath(QStringLiteral("x.xls")));
     ASSERT_FALSE(out.certificate.isEmpty());
     EXPECT_EQ(SchemaErrors(out.certificate), QString());
     const QByteArray xml = ReadAll(out.certificate);
     EXPECT_TRUE(xml.contains(QStringLiteral("неопределённость не оценена").toUtf8()));
     EXPECT_TRUE(xml.contains("refType=\"lorik_expandedUncertainty\""));
-    EXPECT_EQ(xml.count("<si:expandedUnc>"), 2 * (m.list->count - 2) - 1); // measured and error; none for a missing reading
+    EXPECT_EQ(xml.count("<si:expandedUnc>"),
+              2 * (m.list->count - 2) - 1); // measured and error; none for a missing reading
     DccDocument doc;
     ASSERT_EQ(ReadDcc(xml, &doc), DccRead::Ok);
     EXPECT_TRUE(std::isnan(doc.points[0].uncertainty));
@@ -416,9 +437,12 @@ TEST(Certificate, CyrillicTextsAsTyped)
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE(xml.contains(QStringLiteral("ООО «Метрология &amp; Ко» &lt;лаборатория&gt;").toUtf8()));
     EXPECT_TRUE(xml.contains(QStringLiteral("<dcc:content lang=\"ru\">Иванов И. И.</dcc:content>").toUtf8()));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<dcc:norm>МП 12-2020 «Датчики. Методика поверки»</dcc:norm>").toUtf8()));
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<dcc:norm>МП 12-2020 «Датчики. Методика поверки»</dcc:norm>").toUtf8()));
     EXPECT_TRUE(xml.contains("<dcc:content lang=\"en\">Verification of a temperature sensor</dcc:content>"));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<dcc:calibrationLaboratoryCode>RA.RU.311234</dcc:calibrationLaboratoryCode>").toUtf8()));
+    EXPECT_TRUE(xml.contains(
+        QStringLiteral("<dcc:calibrationLaboratoryCode>RA.RU.311234</dcc:calibrationLaboratoryCode>")
+            .toUtf8()));
     // the calibrator's serial from its line, the rest of the list as listed equipment
     EXPECT_TRUE(xml.contains("<dcc:value>2231</dcc:value>"));
     EXPECT_TRUE(xml.contains(QStringLiteral("калибратор температуры КТ-650 зав.№12").toUtf8()));
@@ -456,7 +480,7 @@ TEST(Certificate, TheVerdictOfAVerification)
         const char* name;
         bool calibration;
         int inspection;
-        int points; // the first `points` rows (all conforming)
+        int points;          // the first `points` rows (all conforming)
         const char* verdict; // "" none
     } cases[] = {
         {"fit", false, 1, 2, "pass"},
@@ -472,7 +496,8 @@ TEST(Certificate, TheVerdictOfAVerification)
         const bool stated = xml.contains("refType=\"lorik_verdict\"");
         EXPECT_EQ(stated, *c.verdict != 0) << c.name;
         if (stated) {
-            EXPECT_TRUE(xml.contains(QByteArray(QByteArray("<dcc:conformity>") + c.verdict + "</dcc:conformity>")))
+            EXPECT_TRUE(
+                xml.contains(QByteArray(QByteArray("<dcc:conformity>") + c.verdict + "</dcc:conformity>")))
                 << c.name;
         }
     }
@@ -530,10 +555,13 @@ TEST(CertificateReader, RefusesWhatItCannotRead)
         {"text", "протокол", DccRead::NotXml},
         {"cut short", good.left(good.size() / 2), DccRead::NotXml},
         {"another root", "<?xml version=\"1.0\"?><a xmlns=\"https://ptb.de/dcc\"/>", DccRead::NotDcc},
-        {"root outside the namespace", "<digitalCalibrationCertificate schemaVersion=\"3.1.2\"/>", DccRead::NotDcc},
+        {"root outside the namespace", "<digitalCalibrationCertificate schemaVersion=\"3.1.2\"/>",
+         DccRead::NotDcc},
         {"another schema version", otherVersion, DccRead::NotDcc},
-        {"entities", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-                     "<d>&b;</d>", DccRead::NotDcc},
+        {"entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+         "<d>&b;</d>",
+         DccRead::NotDcc},
         {"no points of ours", noPoints, DccRead::NoPoints},
         {"a number with a comma", damaged, DccRead::Damaged},
         {"good", good, DccRead::Ok},
@@ -581,9 +609,11 @@ TEST(CertificateBesideTest, AFailedWriteIsReported)
     EXPECT_TRUE(out.certificate.isEmpty());
     EXPECT_NE(out.writeError, 0);
     ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_TRUE(messages.Entries()[0].text.contains(QStringLiteral("Цифровой сертификат калибровки не записан")));
+    EXPECT_TRUE(
+        messages.Entries()[0].text.contains(QStringLiteral("Цифровой сертификат калибровки не записан")));
     EXPECT_TRUE(messages.Entries()[0].text.contains(DccPath(protocol)));
-    EXPECT_EQ(DccPath(QStringLiteral("/r/Протокол поверки №1 (2).xls")), QStringLiteral("/r/Протокол поверки №1 (2).xml"));
+    EXPECT_EQ(DccPath(QStringLiteral("/r/Протокол поверки №1 (2).xls")),
+              QStringLiteral("/r/Протокол поверки №1 (2).xml"));
 }
 
 int RunTool(const QString& program, const QStringList& args, QByteArray* err = nullptr)
@@ -603,13 +633,15 @@ TEST(CertificateSignature, VerifiedByOpensslAndBrokenByOneByte)
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
     QTemporaryDir dir;
-    const QString key = dir.filePath(QStringLiteral("lab.key")), cert = dir.filePath(QStringLiteral("lab.pem"));
+    const QString key = dir.filePath(QStringLiteral("lab.key")),
+                  cert = dir.filePath(QStringLiteral("lab.pem"));
     QByteArray err;
-    ASSERT_EQ(RunTool(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                            QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                            QStringLiteral("-subj"), QStringLiteral("/CN=Test laboratory")},
-                  &err),
+    ASSERT_EQ(RunTool(openssl,
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=Test laboratory")},
+                      &err),
               0)
         << err.constData();
 
@@ -624,17 +656,20 @@ TEST(CertificateSignature, VerifiedByOpensslAndBrokenByOneByte)
     const Made m = MakeProtocol(0, false, DecisionRule::GuardBand);
     platform::ScopedMessageRecorder messages;
     CertificateBeside beside(signing);
-    const CertificateBeside::Outcome out = beside.Write(Input(m), dir.filePath(QStringLiteral("Протокол.xls")));
+    const CertificateBeside::Outcome out =
+        beside.Write(Input(m), dir.filePath(QStringLiteral("Протокол.xls")));
     ASSERT_EQ(out.sign, SignResult::Ok);
     ASSERT_EQ(out.signature, SignaturePath(out.certificate));
     EXPECT_TRUE(messages.Entries().empty());
     const auto verify = [&](const QString& content) {
         QByteArray why;
-        const int code = RunTool(openssl, {QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
-                                       QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"),
-                                       out.signature, QStringLiteral("-content"), content, QStringLiteral("-CAfile"),
-                                       cert, QStringLiteral("-out"), QStringLiteral("/dev/null")},
-                             &why);
+        const int code =
+            RunTool(openssl,
+                    {QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
+                     QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), out.signature,
+                     QStringLiteral("-content"), content, QStringLiteral("-CAfile"), cert,
+                     QStringLiteral("-out"), QStringLiteral("/dev/null")},
+                    &why);
         return code == 0 ? QString() : QString::fromUtf8(why);
     };
     EXPECT_EQ(verify(out.certificate), QString());
@@ -652,7 +687,8 @@ TEST(CertificateSignature, VerifiedByOpensslAndBrokenByOneByte)
     // a key that is not there: said once, the certificates are written unsigned
     beside.SetSigning({dir.filePath(QStringLiteral("missing.key")), cert});
     for (int i = 0; i < 2; ++i) {
-        const CertificateBeside::Outcome unsigned_ = beside.Write(Input(m), dir.filePath(QStringLiteral("Другой.xls")));
+        const CertificateBeside::Outcome unsigned_ =
+            beside.Write(Input(m), dir.filePath(QStringLiteral("Другой.xls")));
         EXPECT_EQ(unsigned_.sign, SignResult::KeyUnreadable);
         EXPECT_FALSE(unsigned_.certificate.isEmpty());
         EXPECT_TRUE(unsigned_.signature.isEmpty());
@@ -662,14 +698,15 @@ TEST(CertificateSignature, VerifiedByOpensslAndBrokenByOneByte)
     EXPECT_TRUE(messages.Entries()[0].text.contains(QStringLiteral("без подписи")));
     // the key of another certificate
     const QString otherKey = dir.filePath(QStringLiteral("other.key"));
-    ASSERT_EQ(RunTool(openssl, {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
-                            QStringLiteral("-out"), otherKey}),
+    ASSERT_EQ(RunTool(openssl, {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                QStringLiteral("RSA"), QStringLiteral("-out"), otherKey}),
               0);
     QByteArray signature;
     EXPECT_EQ(SignDetached("x", otherKey, cert, &signature), SignResult::KeyMismatch);
     EXPECT_EQ(SignDetached("x", key, dir.filePath(QStringLiteral("none.pem")), &signature),
               SignResult::CertificateUnreadable);
-    EXPECT_EQ(SignDetached("x", cert, cert, &signature), SignResult::KeyUnreadable); // a certificate is no key
+    EXPECT_EQ(SignDetached("x", cert, cert, &signature),
+              SignResult::KeyUnreadable); // a certificate is no key
 }
 
 } // namespace

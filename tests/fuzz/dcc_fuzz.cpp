@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray written = WriteDcc(in);
     DccDocument again;
     const DccRead back = ReadDcc(written, &again);
-    if (back != DccRead::Ok) fuzzsupport::Violated("a certificate the program wrote does not read", DccReadText(back));
+    if (back != DccRead::Ok)
+        fuzzsupport::Violated("a certificate the program wrote does not read", DccReadText(back));
     if (int(again.points.size()) != list->count) fuzzsupport::Violated("the number of points changed");
     for (int i = 0; i < list->count; ++i) {
         const verification::ResultRow& w = list->rows[i];
@@ -67,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float k = knownU && w.coverage >= 1 ? w.coverage : 0;
         if (!SameFloat(p.reference, w.reference) || !SameFloat(p.referenceSignal, w.referenceSignal) ||
             !SameFloat(p.measured, w.measured) || !SameFloat(p.measuredSignal, w.measuredSignal) ||
-            !SameFloat(p.error, w.error) || !SameFloat(p.tolerance, w.tolerance) || !SameFloat(p.limit, w.limit) ||
-            !SameFloat(p.uncertainty, knownU ? w.uncertainty : NAN) || !SameFloat(p.coverage, k))
+            !SameFloat(p.error, w.error) || !SameFloat(p.tolerance, w.tolerance) ||
+            !SameFloat(p.limit, w.limit) || !SameFloat(p.uncertainty, knownU ? w.uncertainty : NAN) ||
+            !SameFloat(p.coverage, k))
             fuzzsupport::Violated("a point changed on the way back", QStringLiteral("point %1").arg(i + 1));
         if (p.conformity != ConformityWord(w)) fuzzsupport::Violated("the conformity changed", p.conformity);
     }

@@ -265,12 +265,14 @@ TEST_F(ShellResults, AStoredProtocolGetsItsCertificateBesideIt)
     {
         platform::IniFile ini;
         ini.SetValue(QStringLiteral("Certificate"), QStringLiteral("SigningKey"), QStringLiteral("нет.key"));
-        ini.SetValue(QStringLiteral("Certificate"), QStringLiteral("SigningCertificate"), QStringLiteral("нет.pem"));
+        ini.SetValue(QStringLiteral("Certificate"), QStringLiteral("SigningCertificate"),
+                     QStringLiteral("нет.pem"));
         QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
         ASSERT_TRUE(ini.Save(SettingsPath()));
     }
     auto w = Start();
-    EXPECT_EQ(w->Settings().signing.keyPath, QFileInfo(SettingsPath()).absolutePath() + QStringLiteral("/нет.key"));
+    EXPECT_EQ(w->Settings().signing.keyPath,
+              QFileInfo(SettingsPath()).absolutePath() + QStringLiteral("/нет.key"));
     verification::TFrame_Chk_result* page = Page(*w);
     ASSERT_TRUE(page && page->protocolMade);
     verification::ResultRow r = Row(40);
@@ -279,10 +281,12 @@ TEST_F(ShellResults, AStoredProtocolGetsItsCertificateBesideIt)
     verification::AppendRow(verification::Results(), r);
     platform::SetText(reports::Protocol().device.units, u"кПа");
     QDir().mkpath(DataDir() + QStringLiteral("/reports"));
-    const std::vector<std::pair<QString, QString>> amp{{QStringLiteral("amp_D1_SH_NUM"), QStringLiteral("П-5")},
-                                                       {QStringLiteral("amp_D1_SERIAL"), QStringLiteral("Б-12")}};
+    const std::vector<std::pair<QString, QString>> amp{
+        {QStringLiteral("amp_D1_SH_NUM"), QStringLiteral("П-5")},
+        {QStringLiteral("amp_D1_SERIAL"), QStringLiteral("Б-12")}};
     for (int i = 1; i <= 2; ++i) {
-        const QString protocol = DataDir() + QStringLiteral("/reports/Протокол поверки №Б-12 (%1).xls").arg(i);
+        const QString protocol =
+            DataDir() + QStringLiteral("/reports/Протокол поверки №Б-12 (%1).xls").arg(i);
         page->protocolMade({protocol, &reports::Protocol(), &verification::Results(), amp});
         const QString dcc = DataDir() + QStringLiteral("/reports/Протокол поверки №Б-12 (%1).xml").arg(i);
         EXPECT_EQ(w->LastCertificate().certificate, dcc);
