@@ -231,9 +231,10 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     const QString output = m_reportsDir + QStringLiteral("/Протокол ") +
                            (d.isCalibration ? QStringLiteral("калибовки №") : QStringLiteral("поверки №")) +
                            serial + QStringLiteral(" .xls");
-    // 3. files: a name whose certificate (".xml", certificates/dccwriter.h) is taken is taken too
+    // 3. files: a name whose certificate or its signature (".xml", ".xml.p7s": certificates/) is
+    // taken is taken too
     m_job.SetFiles(templateDir + QLatin1Char('/') + templateName, output,
-                   {QStringLiteral("pdf"), QStringLiteral("xml")});
+                   {QStringLiteral("pdf"), QStringLiteral("xml"), QStringLiteral("xml.p7s")});
     m_output = m_job.OutputPath();
     // 4. the sheet that does not apply
     const bool suitable = Suitable(d, m_results);
