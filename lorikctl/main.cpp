@@ -4,6 +4,7 @@
 #include "device/configuration.h"
 #include "hart/search.h"
 #include "link/interface.h"
+#include "lorikctl/dcc.h"
 #include "link/registers.h"
 #include "platform/cp1251.h"
 #include "platform/messages.h"
@@ -51,11 +52,14 @@ const char* kUsageText =
     "                          CursorShown, BuzzerOn, BacklightOffTime, Brightness, AutoOffTime) in\n"
     "                          write order, then SaveConfig := 111 when all succeeded\n"
     "  clock                   the calibrator's clock, the PC's with its zone, and the difference\n"
+    "  dcc FILE                a digital calibration certificate written by the program: item,\n"
+    "                          dates, then one tab-separated line per point (reference, measured,\n"
+    "                          error, limit, U, k, conformity); 65 when it is not one it can read\n"
     "  clock sync              sets the calibrator's clock to the PC's local time (TZ, else the\n"
     "                          system zone; a lab on UTC runs it with TZ=UTC), then shows it\n"
     "PORT is a name from list-ports or a device path; without --port the first free listed port.\n"
     "Exit status: 0 done; 1, 2, 3, 4 for the exchange results -1, -2, -3, -4; 64 usage error;\n"
-    "65 archive file damaged; 66 archive file unreadable.\n";
+    "65 archive file damaged, or not a certificate it can read; 66 archive or certificate file unreadable.\n";
 
 int Usage(const char* why = nullptr)
 {
@@ -350,6 +354,7 @@ int main(int argc, char** argv)
 
     if (cmd == QStringLiteral("convert")) return Convert(args);
     if (cmd == QStringLiteral("archive")) return Archive(args);
+    if (cmd == QStringLiteral("dcc")) return DccCommand(args);
 
     devlink::TInterface link;
     if (cmd == QStringLiteral("list-ports")) {

@@ -112,15 +112,7 @@ bool TExcel_BCB::Suitable(const ProtocolData& d, const verification::ResultList&
 {
     // The verdict of each point was given when it was measured, by the one rule of the results
     // table (verification::Conforms); the protocol states the same.
-    if (d.inspectionPassed != 1 || results.count <= 0) return false;
-    // a row holding a number that is not finite (a damaged record) never conforms
-    for (int i = 0; i < results.count && i < verification::kMaxRows; ++i) {
-        const verification::ResultRow& r = results.rows[i];
-        if (!r.pass || !std::isfinite(r.error) || !std::isfinite(r.measured) || !std::isfinite(r.reference) ||
-            !std::isfinite(r.tolerance))
-            return false;
-    }
-    return true;
+    return d.inspectionPassed == 1 && verification::EveryRowConforms(results);
 }
 
 QString TExcel_BCB::DecisionRuleText(const ProtocolData& d, const verification::ResultList* rows)
@@ -307,8 +299,10 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     const QString output = m_reportsDir + QStringLiteral("/Протокол ") +
                            (d.isCalibration ? QStringLiteral("калибовки №") : QStringLiteral("поверки №")) +
                            serial + QStringLiteral(" .xls");
-    // 3. files
-    m_job.SetFiles(templateDir + QLatin1Char('/') + templateName, output, {QStringLiteral("pdf")});
+    // 3. files: a name whose certificate or its signature (".xml", ".xml.p7s": certificates/) is
+    // taken is taken too
+    m_job.SetFiles(templateDir + QLatin1Char('/') + templateName, output,
+                   {QStringLiteral("pdf"), QStringLiteral("xml"), QStringLiteral("xml.p7s")});
     m_output = m_job.OutputPath();
     // 4. the sheet that does not apply
     const bool suitable = Suitable(d, m_results);

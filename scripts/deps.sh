@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus xvfb xdotool imagemagick pandoc
   libreoffice-calc libreoffice-dev poppler-utils
+  libssl-dev openssl libxml2-utils
   dpkg-dev file lintian desktop-file-utils appstream
 )
 

@@ -8,6 +8,7 @@
 #include "measure/ui/emulateframe.h"
 #include "measure/ui/graphchk.h"
 #include "measure/ui/mesureframe.h"
+#include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/filewrite.h"
 #include "platform/messageservice.h"
@@ -28,6 +29,7 @@
 #include "verification/ui/resultsframe.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
@@ -315,6 +317,10 @@ void TForm_Main::BuildPages()
     auto* report = new verification::TFrame_ReportParam(DataDir() + QStringLiteral("/kt.ini"), chk);
     auto* result = new verification::TFrame_Chk_result(this, chk);
     result->workingRange = [chk] { return chk->WorkingRangeTexts(); };
+    // what the program keeps beside every stored protocol
+    result->protocolMade = [this](const verification::TFrame_Chk_result::MadeProtocol& made) {
+        WriteCertificateBeside(made);
+    };
     chk->SetSubPages(report, result,
                      {[result] { result->RefreshResults(); },
                       [result](bool periodic) { result->ResetInspection(periodic); },
@@ -398,6 +404,7 @@ void TForm_Main::DeferredStart()
         report->SetConditionLimits(m_settings.conditions);
     if (auto* chk = findChild<verification::TFrame_Chk*>())
         chk->SetUncertaintyMethod(m_settings.uncertaintyMethod);
+    m_certificates.SetSigning(m_settings.signing);
     m_debugGroup->setVisible(m_options.debug);
     if (!m_options.admin) {
         const int idx = m_pages->indexOf(findChild<QWidget*>(QStringLiteral("Calibration")));
@@ -426,6 +433,27 @@ void TForm_Main::DeferredStart()
     // A journal a crashed measurement left is offered once the start has ended.
     if (auto* mesure = findChild<measure::TFrameMesure*>())
         QTimer::singleShot(0, mesure, [mesure] { mesure->OfferRecovery(); });
+}
+
+void TForm_Main::WriteCertificateBeside(const verification::TFrame_Chk_result::MadeProtocol& made)
+{
+    if (!made.data || !made.results) return;
+    certificates::CertificateInput in;
+    in.data = made.data;
+    in.results = made.results;
+    in.amp = made.amp;
+    in.made = QDate::currentDate();
+    // the serial of the calibrator connected now; else the calibrator line of the report parameters
+    if (m_session->IsConnected() && m_session->Link()) {
+        const QString serial =
+            platform::FromCp1251(std::string_view(m_session->Link()->DeviceSerialNumber()));
+        if (serial != QStringLiteral("-1")) in.calibratorSerial = serial;
+    }
+    // the temperature calibrator chosen on the report parameters
+    if (auto* kt = findChild<verification::TFrame_KT*>())
+        if (const sensors::TCalibratorRecord* bath = kt->SelectedCalibrator())
+            in.temperatureCalibrator = platform::GetText(bath->name);
+    m_lastCertificate = m_certificates.Write(in, made.path);
 }
 
 void TForm_Main::UpdateCaption()

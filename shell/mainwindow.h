@@ -3,9 +3,11 @@
 // through the page host interface.
 #pragma once
 
+#include "certificates/beside.h"
 #include "link/ui/pagehost.h"
 #include "link/session.h"
 #include "shell/settings.h"
+#include "verification/ui/resultsframe.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -104,6 +106,12 @@ public:
     void SetUnattendedClose(bool on) { m_unattended = on; }
     bool UnattendedClose() const { return m_unattended; }
 
+    /// What the program keeps beside a stored protocol: its digital calibration certificate
+    /// (signed where the settings name a key). Failures are shown; the protocol stays.
+    void WriteCertificateBeside(const verification::TFrame_Chk_result::MadeProtocol& made);
+    /// What the last WriteCertificateBeside wrote (tests).
+    const certificates::CertificateBeside::Outcome& LastCertificate() const { return m_lastCertificate; }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -119,6 +127,8 @@ private:
 
     StartOptions m_options;
     ProgramSettings m_settings;
+    certificates::CertificateBeside m_certificates;
+    certificates::CertificateBeside::Outcome m_lastCertificate;
     devlink::LinkSession* m_session = nullptr;
     std::unique_ptr<TMainCommands> m_commands;
     bool m_started = false;

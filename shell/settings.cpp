@@ -64,6 +64,7 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
     s.uncertaintyMethod = ini.IntValue(kUncertainty, kMethod, 0) == 1
                               ? verification::UncertaintyMethod::Gum
                               : verification::UncertaintyMethod::Documented;
+    s.signing = certificates::ReadSigningSettings(ini, QFileInfo(path).absolutePath());
     return s;
 }
 

@@ -1,9 +1,12 @@
 // The program settings file: "Main" (splash delay, project, language file), "Form" (window
 // bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs" (context-help topics,
-// maintained by hand) and "Conditions" (the normal verification conditions, maintained by hand).
-// Read once at the deferred start, written once at close; keys the program does not write are kept.
+// maintained by hand), "Conditions" (the normal verification conditions, maintained by hand) and
+// "Certificate" (the key and certificate that sign the digital calibration certificates,
+// maintained by hand). Read once at the deferred start, written once at close; keys the program
+// does not write are kept.
 #pragma once
 
+#include "certificates/beside.h"
 #include "verification/conditions.h"
 #include "verification/results.h"
 
@@ -26,6 +29,7 @@ struct ProgramSettings {
     /// "Uncertainty", "Method": 0 the calibrator's documented budgets (also for any other value),
     /// 1 the GUM budget of each point.
     verification::UncertaintyMethod uncertaintyMethod = verification::UncertaintyMethod::Documented;
+    certificates::SigningSettings signing; ///< "Certificate": the key that signs certificates
 };
 
 /// The main window's bounds as they may be used on a desk whose free area is `available`: the

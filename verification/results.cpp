@@ -1,5 +1,7 @@
 #include "verification/results.h"
 
+#include <cmath>
+
 namespace verification {
 namespace {
 std::function<void(const ResultList&)> g_observer;
@@ -27,6 +29,18 @@ ErrorUnit RowErrorUnit(const ResultRow& row)
 const char* ErrorUnitText(ErrorUnit unit)
 {
     return unit == ErrorUnit::Celsius ? "°C" : "%";
+}
+
+bool EveryRowConforms(const ResultList& list)
+{
+    if (list.count <= 0) return false;
+    for (int i = 0; i < list.count && i < kMaxRows; ++i) {
+        const ResultRow& r = list.rows[i];
+        if (!r.pass || !std::isfinite(r.error) || !std::isfinite(r.measured) || !std::isfinite(r.reference) ||
+            !std::isfinite(r.tolerance))
+            return false;
+    }
+    return true;
 }
 
 ResultList& Results()

@@ -60,6 +60,10 @@ struct ResultList {
 /// The program's one list.
 ResultList& Results();
 
+/// Whether the list has points and every one conforms as it was judged when measured (a row holding
+/// a value that is not finite, a damaged record, never does): the device's verdict on its points.
+bool EveryRowConforms(const ResultList& list);
+
 /// count := 0 and every slot zeroed (hasData stays).
 void ClearRows(ResultList& list);
 /// hasData := 1; -1 when the list is full; else the row goes into slot count and the new count is

@@ -89,6 +89,12 @@ TEST(ReplaceJob, FreeOutputNameAndLimits)
                            {QStringLiteral("pdf")}),
               0);
     EXPECT_EQ(job.OutputPath(), dir.filePath(QStringLiteral("Протокол поверки №2 (1).xls")));
+    // so does a certificate's signature left without its certificate (a companion of two extensions)
+    QFile(dir.filePath(QStringLiteral("Протокол поверки №3 .xml.p7s"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(job.SetFiles(QStringLiteral("t.xls"), dir.filePath(QStringLiteral("Протокол поверки №3 .xls")),
+                           {QStringLiteral("pdf"), QStringLiteral("xml"), QStringLiteral("xml.p7s")}),
+              0);
+    EXPECT_EQ(job.OutputPath(), dir.filePath(QStringLiteral("Протокол поверки №3 (1).xls")));
     // a name holding "%1" or "%2" is varied as it is
     const QString percent = dir.filePath(QStringLiteral("%2 %1.xls"));
     QFile(percent).open(QIODevice::WriteOnly);

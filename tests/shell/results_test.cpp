@@ -1,7 +1,11 @@
 // The results page in the program: the journal of an unclean end offered at the start and retired
 // by a clean close; the program without a usable protocol maker; the "amp_" fields of the window;
-// archive records handed over from the archive page, in their own unit and with their verdicts.
+// archive records handed over from the archive page, in their own unit and with their verdicts;
+// the certificate written beside a stored protocol.
+#include "certificates/dccreader.h"
 #include "device/ui/archiveframe.h"
+#include "platform/cp1251.h"
+#include "platform/ini.h"
 #include "platform/messageservice.h"
 #include "verification/protocoldata.h"
 #include "verification/protocolmodule.h"
@@ -15,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,6 +253,58 @@ TEST_F(ShellResults, ArchiveRecordsKeepTheirUnitAndVerdictWhateverThePageIsSetTo
     chk->rb_IsCalibr->click();
     EXPECT_EQ(header(M::ColErrorOrU), QStringLiteral("Расш. неопр. U (k = 2)"));
     EXPECT_EQ(m.Text(0, M::ColVerdict), QStringLiteral(" "));
+    w->CloseSequence();
+    reports::Protocol() = reports::ProtocolData();
+}
+
+// What the page hands over after a stored protocol reaches the certificate beside it: written with
+// the protocol's name, from the program's record, list and "amp_" texts; a signing key the settings
+// name but that is not there is said once, and the certificates are written unsigned.
+TEST_F(ShellResults, AStoredProtocolGetsItsCertificateBesideIt)
+{
+    {
+        platform::IniFile ini;
+        ini.SetValue(QStringLiteral("Certificate"), QStringLiteral("SigningKey"), QStringLiteral("нет.key"));
+        ini.SetValue(QStringLiteral("Certificate"), QStringLiteral("SigningCertificate"),
+                     QStringLiteral("нет.pem"));
+        QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
+        ASSERT_TRUE(ini.Save(SettingsPath()));
+    }
+    auto w = Start();
+    EXPECT_EQ(w->Settings().signing.keyPath,
+              QFileInfo(SettingsPath()).absolutePath() + QStringLiteral("/нет.key"));
+    verification::TFrame_Chk_result* page = Page(*w);
+    ASSERT_TRUE(page && page->protocolMade);
+    verification::ResultRow r = Row(40);
+    r.kind = 0;
+    r.coverage = 2;
+    verification::AppendRow(verification::Results(), r);
+    platform::SetText(reports::Protocol().device.units, u"кПа");
+    QDir().mkpath(DataDir() + QStringLiteral("/reports"));
+    const std::vector<std::pair<QString, QString>> amp{
+        {QStringLiteral("amp_D1_SH_NUM"), QStringLiteral("П-5")},
+        {QStringLiteral("amp_D1_SERIAL"), QStringLiteral("Б-12")}};
+    for (int i = 1; i <= 2; ++i) {
+        const QString protocol =
+            DataDir() + QStringLiteral("/reports/Протокол поверки №Б-12 (%1).xls").arg(i);
+        page->protocolMade({protocol, &reports::Protocol(), &verification::Results(), amp});
+        const QString dcc = DataDir() + QStringLiteral("/reports/Протокол поверки №Б-12 (%1).xml").arg(i);
+        EXPECT_EQ(w->LastCertificate().certificate, dcc);
+        EXPECT_EQ(w->LastCertificate().sign, certificates::SignResult::KeyUnreadable);
+        QFile f(dcc);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        certificates::DccDocument doc;
+        ASSERT_EQ(certificates::ReadDcc(f.readAll(), &doc), certificates::DccRead::Ok);
+        EXPECT_EQ(doc.identifier, QStringLiteral("П-5"));
+        EXPECT_EQ(doc.serial, QStringLiteral("Б-12"));
+        ASSERT_EQ(doc.points.size(), 1u);
+        EXPECT_EQ(doc.points[0].measured, r.measured);
+        EXPECT_FALSE(QFileInfo::exists(dcc + QStringLiteral(".p7s")));
+    }
+    int warnings = 0;
+    for (const auto& e : messages.Entries())
+        warnings += e.text.contains(QStringLiteral("записан без подписи")) ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
     w->CloseSequence();
     reports::Protocol() = reports::ProtocolData();
 }
