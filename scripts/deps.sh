@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus xvfb
   libreoffice-calc libreoffice-dev poppler-utils
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   dpkg-dev file lintian desktop-file-utils appstream
 )
 
