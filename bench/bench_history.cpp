@@ -1,7 +1,8 @@
 // The history at a laboratory's size, on both engines: a register of 10 000 instruments with
 // 100 000 events of 10 points. Timed: the history of one instrument (target ≤ 20 ms), the due list
 // (≤ 50 ms), recording a 200-point event (≤ 50 ms), and what opening the register window costs (the
-// database opened with its check, the whole instrument list read; ≤ 200 ms). The SQLite file lives
+// database opened, with and without the SQLite check, and the whole instrument list read; the list
+// alone from an open store; ≤ 200 ms). The SQLite file lives
 // in a temporary folder; PostgreSQL is a private cluster with fsync on (skipped when not installed).
 // Medians over the repetitions are the figures to quote.
 #include "history/store.h"
@@ -153,11 +154,19 @@ void Register(Engine_& engine)
             if (!store->RecordEvent(e, actor).ok()) state.SkipWithError("record failed");
         }
     })->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((name + "/ListRegister").c_str(), [store](benchmark::State& state) {
+        for (auto _ : state)
+            if (store->Instruments({}).size() != size_t(kInstruments)) state.SkipWithError("wrong register");
+    })->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
     const Target target = engine.target;
-    benchmark::RegisterBenchmark((name + "/OpenAndListRegister").c_str(), [target](benchmark::State& state) {
+    for (const bool check : {true, false}) {
+        benchmark::RegisterBenchmark((name + (check ? "/OpenCheckedAndListRegister" : "/OpenAndListRegister")).c_str(),
+                                 [target, check](benchmark::State& state) {
+        OpenOptions options;
+        options.integrityCheck = check;
         for (auto _ : state) {
             Result r;
-            auto s = HistoryStore::Open(target, &r);
+            auto s = HistoryStore::Open(target, options, &r);
             if (!s) {
                 state.SkipWithError("open failed");
                 break;
@@ -165,6 +174,7 @@ void Register(Engine_& engine)
             if (s->Instruments({}).size() != size_t(kInstruments)) state.SkipWithError("wrong register");
         }
     })->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    }
 }
 
 } // namespace
