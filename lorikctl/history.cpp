@@ -198,6 +198,8 @@ int Run(history::HistoryStore& store, const QString& sub, const QStringList& res
     }
     if (sub == QStringLiteral("verify")) {
         if (!rest.isEmpty()) return Usage("history verify takes no arguments");
+        r = store.CheckIntegrity(); // the whole file (SQLite), beyond the quick check at open
+        if (!r.ok()) return Fail(r);
         const history::AuditCheck check = store.VerifyAudit(&r);
         if (!r.ok()) return Fail(r);
         if (!check.intact) {
@@ -218,7 +220,8 @@ const char* const kHistoryUsage =
     "  history [--db FILE|URI] show SERIAL     an instrument, its events and its drift\n"
     "  history [--db FILE|URI] due [--within DAYS]  overdue and due within DAYS (default 30)\n"
     "  history [--db FILE|URI] export SERIAL   the instrument's points as CSV (UTF-8)\n"
-    "  history [--db FILE|URI] verify          walks the audit chain; reports the first broken link\n"
+    "  history [--db FILE|URI] verify          checks the database, walks the audit chain; reports the\n"
+    "                          first broken link\n"
     "                          FILE is an SQLite file; URI postgresql://[user@][host][:port]/db\n"
     "                          (socket: postgresql://user@/db?host=/run/postgresql); without --db the\n"
     "                          database of the program's settings ([History] in its INI file).\n"
