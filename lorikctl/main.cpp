@@ -5,6 +5,7 @@
 #include "hart/search.h"
 #include "link/interface.h"
 #include "lorikctl/dcc.h"
+#include "lorikctl/history.h"
 #include "link/registers.h"
 #include "platform/cp1251.h"
 #include "platform/messages.h"
@@ -52,11 +53,11 @@ const char* kUsageText =
     "                          CursorShown, BuzzerOn, BacklightOffTime, Brightness, AutoOffTime) in\n"
     "                          write order, then SaveConfig := 111 when all succeeded\n"
     "  clock                   the calibrator's clock, the PC's with its zone, and the difference\n"
+    "  clock sync              sets the calibrator's clock to the PC's local time (TZ, else the\n"
+    "                          system zone; a lab on UTC runs it with TZ=UTC), then shows it\n"
     "  dcc FILE                a digital calibration certificate written by the program: item,\n"
     "                          dates, then one tab-separated line per point (reference, measured,\n"
     "                          error, limit, U, k, conformity); 65 when it is not one it can read\n"
-    "  clock sync              sets the calibrator's clock to the PC's local time (TZ, else the\n"
-    "                          system zone; a lab on UTC runs it with TZ=UTC), then shows it\n"
     "PORT is a name from list-ports or a device path; without --port the first free listed port.\n"
     "Exit status: 0 done; 1, 2, 3, 4 for the exchange results -1, -2, -3, -4; 64 usage error;\n"
     "65 archive file damaged, or not a certificate it can read; 66 archive or certificate file unreadable.\n";
@@ -65,6 +66,7 @@ int Usage(const char* why = nullptr)
 {
     if (why) std::fprintf(stderr, "lorikctl: %s\n", why);
     std::fputs(kUsageText, stderr);
+    std::fputs(kHistoryUsage, stderr);
     return kUsage;
 }
 
@@ -344,6 +346,7 @@ int main(int argc, char** argv)
             trace = true;
         } else if (opt == QStringLiteral("--help")) {
             std::fputs(kUsageText, stdout);
+            std::fputs(kHistoryUsage, stdout);
             return 0;
         } else {
             return Usage("unknown option");
@@ -355,6 +358,7 @@ int main(int argc, char** argv)
     if (cmd == QStringLiteral("convert")) return Convert(args);
     if (cmd == QStringLiteral("archive")) return Archive(args);
     if (cmd == QStringLiteral("dcc")) return DccCommand(args);
+    if (cmd == QStringLiteral("history")) return HistoryCommand(args);
 
     devlink::TInterface link;
     if (cmd == QStringLiteral("list-ports")) {

@@ -14,6 +14,10 @@ namespace platform {
 /// group of the first present device, else "dialout").
 bool CanOpenSerialDevices(const QString& devDir = QStringLiteral("/dev"));
 
+/// The login name of the user running the program (the password database's, else $USER; "" when
+/// neither names one).
+QString CurrentUserName();
+
 /// A udev monitor on the tty subsystem. Fd() is -1 when udev is unavailable. Call Drain() when the
 /// descriptor is readable; it returns true when a tty device was added or removed.
 class TtyMonitor {

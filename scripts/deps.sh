@@ -10,6 +10,7 @@ PACKAGES=(
   locales dbus xvfb xdotool imagemagick pandoc
   libreoffice-calc libreoffice-dev poppler-utils
   libssl-dev openssl libxml2-utils
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   dpkg-dev file lintian desktop-file-utils appstream
 )
 
