@@ -1,4 +1,5 @@
 #include "shell/commands.h"
+#include "platform/language.h"
 
 #include "link/ui/deviceframe.h"
 #include "platform/filewrite.h"
@@ -14,7 +15,7 @@
 namespace shell {
 namespace {
 
-const QString kFilter = QStringLiteral("Проект АРМ ЛОРИК (*.aip)");
+QString Filter() { return platform::Tr(QStringLiteral("Проект АРМ ЛОРИК (*.aip)")); }
 
 } // namespace
 
@@ -22,11 +23,11 @@ QString TMainCommands::Ask(Dialog d)
 {
     if (chooseFile) return chooseFile(d);
     if (d == Dialog::Open)
-        return QFileDialog::getOpenFileName(&m_main, QStringLiteral("Открыть проект"), DataDir(), kFilter);
+        return QFileDialog::getOpenFileName(&m_main, platform::Tr(QStringLiteral("Открыть проект")), DataDir(), Filter());
     QFileDialog dialog(&m_main,
-                       d == Dialog::New ? QStringLiteral("Создать новый проект")
-                                        : QStringLiteral("Сохранить проект как"),
-                       DataDir(), kFilter);
+                       platform::Tr(d == Dialog::New ? QStringLiteral("Создать новый проект")
+                                                     : QStringLiteral("Сохранить проект как")),
+                       DataDir(), Filter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("aip"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -71,10 +72,11 @@ void TMainCommands::Load(const QString& path)
     if (LoadProject(path, &kept) != 1) return;
     // Once the whole project is in place: the box runs the event loop.
     QString text =
-        QStringLiteral("Файл проекта\n %1\nповреждён: то, что не удалось прочитать, взято по умолчанию.")
+        platform::Tr(QStringLiteral(
+                         "Файл проекта\n %1\nповреждён: то, что не удалось прочитать, взято по умолчанию."))
             .arg(path);
-    if (!kept.isEmpty()) text += QStringLiteral("\nПрежний файл сохранён как\n %1").arg(kept);
-    platform::Messages().Show(platform::MessageService::Kind::Warning, QStringLiteral("Внимание"), text);
+    if (!kept.isEmpty()) text += platform::Tr(QStringLiteral("\nПрежний файл сохранён как\n %1")).arg(kept);
+    platform::Messages().Show(platform::MessageService::Kind::Warning, platform::Tr(QStringLiteral("Внимание")), text);
 }
 
 bool TMainCommands::Save(const QString& path, bool asked)
@@ -121,7 +123,7 @@ void TMainCommands::Help()
     const QString help = ProgramDir() + QStringLiteral("/LORIKARM.chm");
     if (!QFileInfo::exists(help)) {
         platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
-                                  QStringLiteral("Файл справки не найден!"));
+                                  platform::Tr(QStringLiteral("Файл справки не найден!")));
         return;
     }
     m_main.OpenThroughDesktop(help);

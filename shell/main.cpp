@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     // are titled with the program's name (shell/boxes.cpp).
     shell::NameApplication();
     shell::InstallQtTranslation(&app);
+    shell::PrepareLanguage();
 
     shell::BoxMessageService boxes;
     platform::SetMessageService(&boxes);
@@ -31,10 +32,10 @@ int main(int argc, char** argv)
     // overwrite its project. The lock goes with the process, however it ends.
     platform::FolderLock folderLock;
     if (folderLock.Acquire(shell::DataDir()) == platform::FolderLock::Result::Busy) {
-        QString text = QStringLiteral("Программа уже работает с папкой данных\n %1").arg(shell::DataDir());
-        if (folderLock.Holder() > 0) text += QStringLiteral("\n(процесс %1)").arg(folderLock.Holder());
-        text += QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой.");
-        boxes.Show(platform::MessageService::Kind::Error, QStringLiteral("АРМ ЛОРИК"), text);
+        QString text = platform::Tr(QStringLiteral("Программа уже работает с папкой данных\n %1")).arg(shell::DataDir());
+        if (folderLock.Holder() > 0) text += platform::Tr(QStringLiteral("\n(процесс %1)")).arg(folderLock.Holder());
+        text += platform::Tr(QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой."));
+        boxes.Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("АРМ ЛОРИК")), text);
         platform::SetMessageService(nullptr);
         return 3;
     }

@@ -1,4 +1,5 @@
-// The program settings file: "Main" (splash delay, project, language file), "Form" (window
+// The program settings file: "Main" (splash delay, project, language file, the language the user
+// chose), "Form" (window
 // bounds), "HelpIDs" (context-help topics, maintained by hand) and "Conditions" (the normal
 // verification conditions, maintained by hand). Read once at the deferred start, written once at
 // close; keys the program does not write are kept.
@@ -18,6 +19,7 @@ struct ProgramSettings {
     int splashDelay = 2000;
     QString projectName;        ///< empty when no file of that name exists
     QString languageFile;       ///< relative to the program folder; empty when missing
+    QString language;           ///< "ru" or "en" as the user chose; empty: the desktop's
     QRect bounds;               ///< main window; null when the file has no "Form" section
     QStringList helpTopicNames; ///< "HelpIDs" keys in file order
     QStringList helpTopicValues;

@@ -69,6 +69,7 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
     auto* fields = new QGridLayout;
     auto field = [this, fields](const char* name, const char* caption, int row) {
         auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setObjectName(QStringLiteral("Label_") + QString::fromLatin1(name)); // translated by name
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);

@@ -61,7 +61,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Фиксированные шаги:"), this));
+    auto* fixedCaption = new QLabel(QStringLiteral("Фиксированные шаги:"), this);
+    fixedCaption->setObjectName(QStringLiteral("Label_FixedSteps"));
+    modeRow->addWidget(fixedCaption);
     EFixedSteps = new QComboBox(this);
     EFixedSteps->setObjectName(QStringLiteral("EFixedSteps"));
     EFixedSteps->setToolTip(QStringLiteral("Режим смены шагов"));
@@ -74,7 +76,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     ESignalValuePanel->setObjectName(QStringLiteral("ESignalValuePanel"));
     auto* sv = new QHBoxLayout(ESignalValuePanel);
     sv->setContentsMargins(0, 0, 0, 0);
-    sv->addWidget(new QLabel(QStringLiteral("Значение сигнала:"), ESignalValuePanel));
+    auto* valueCaption = new QLabel(QStringLiteral("Значение сигнала:"), ESignalValuePanel);
+    valueCaption->setObjectName(QStringLiteral("Label_SignalValue"));
+    sv->addWidget(valueCaption);
     ESignalValue = Edit(ESignalValuePanel, "ESignalValue", 50);
     sv->addWidget(ESignalValue, 1);
     sensors::InstallNumericKeyFilter(ESignalValue);
@@ -88,7 +92,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     ERangePanel->setObjectName(QStringLiteral("ERangePanel"));
     auto* rr = new QHBoxLayout(ERangePanel);
     rr->setContentsMargins(0, 0, 0, 0);
-    rr->addWidget(new QLabel(QStringLiteral("Диапазон:"), ERangePanel));
+    auto* rangeCaption = new QLabel(QStringLiteral("Диапазон:"), ERangePanel);
+    rangeCaption->setObjectName(QStringLiteral("Label_Range"));
+    rr->addWidget(rangeCaption);
     ERangeStart = Edit(ERangePanel, "ERangeStart", 20);
     rr->addWidget(ERangeStart, 1);
     rr->addWidget(new QLabel(QStringLiteral("..."), ERangePanel));
@@ -143,7 +149,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     btnPauseSteps->setEnabled(false);
     ar->addWidget(EAutoStep, 0, 0);
     ar->addWidget(EAutoStepInterval, 0, 1);
-    ar->addWidget(new QLabel(QStringLiteral("с"), EAutoStepPanel), 0, 2);
+    auto* seconds = new QLabel(QStringLiteral("с"), EAutoStepPanel);
+    seconds->setObjectName(QStringLiteral("Label_AutoStepUnit"));
+    ar->addWidget(seconds, 0, 2);
     ar->addWidget(ETime, 0, 3);
     ar->addWidget(btnDoNextStepHand, 1, 0, 1, 2);
     ar->addWidget(btnPauseSteps, 1, 2, 1, 2);

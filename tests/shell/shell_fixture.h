@@ -2,6 +2,7 @@
 // a started main window, and counting what the message service was given.
 #pragma once
 
+#include "platform/language.h"
 #include "shell/mainwindow.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/scoped_env.h"
@@ -21,6 +22,7 @@ inline const QString kConnectFailed = QStringLiteral("Не удалось уст
 template <typename Messages> class ShellTest : public ::testing::Test {
 protected:
     ShellTest() : home("LORIKWS_HOME", homeDir.path().toLocal8Bit()) {}
+    ~ShellTest() override { platform::SetLanguage(platform::kRussian, nullptr); }
 
     /// A main window after its deferred start (`arg`: the command-line switch).
     static std::unique_ptr<shell::TForm_Main> Start(const char* arg = nullptr)
@@ -43,6 +45,8 @@ protected:
 
     QTemporaryDir homeDir;
     testsupport::ScopedEnv home;
+    /// The program's own texts unless a test chooses another language.
+    testsupport::ScopedDesktopLanguage desktop{"ru_RU.UTF-8"};
     testsupport::ScopedSimDir simDir;
     Messages messages;
 };

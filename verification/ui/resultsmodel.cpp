@@ -1,6 +1,7 @@
 #include "verification/ui/resultsmodel.h"
 
 #include "base/numbers.h"
+#include "platform/language.h"
 #include "verification/verdict.h"
 
 #include <QColor>
@@ -145,15 +146,15 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColNumber:
         return QStringLiteral("    №");
     case ColReference:
-        return QStringLiteral("Эталон");
+        return platform::Tr(QStringLiteral("Эталон"));
     case ColMeasured:
-        return QStringLiteral("Измеренное");
+        return platform::Tr(QStringLiteral("Измеренное"));
     case ColErrorOrU:
-        return verdicts ? QStringLiteral("Погрешность") + unit : QStringLiteral("Расш. неопр. U (k = 2)");
+        return verdicts ? platform::Tr(QStringLiteral("Погрешность")) + unit : platform::Tr(QStringLiteral("Расш. неопр. U (k = 2)"));
     case ColTolerance:
-        return verdicts ? QStringLiteral("Допуск") + unit : QString();
+        return verdicts ? platform::Tr(QStringLiteral("Допуск")) + unit : QString();
     case ColVerdict:
-        return verdicts ? QStringLiteral("Результат") : QString();
+        return verdicts ? platform::Tr(QStringLiteral("Результат")) : QString();
     case ColTur:
         return QStringLiteral("TUR");
     default:
