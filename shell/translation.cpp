@@ -1,6 +1,7 @@
 #include "shell/translation.h"
 
 #include "measure/ui/chartview.h"
+#include "platform/cp1251.h"
 #include "sensors/ui/labelededit.h"
 #include "shell/components.h"
 #include "shell/paths.h"
@@ -50,6 +51,9 @@ public:
             path = where + QStringLiteral("#") + QString::number(n);
         m_seen.insert(path);
         if (t.isEmpty() || t == QStringLiteral("0")) return;
+        // a language file is Windows-1251: a text it cannot hold ("X−" with its minus sign) is
+        // no word to translate and stays as it is
+        if (platform::FromCp1251(platform::ToCp1251(t)) != t) return;
         const QString id = TextId(path);
         if (m_save) {
             m_file.SetValue(kSection, id, t);

@@ -4,6 +4,7 @@
 
 #include "platform/language.h"
 #include "shell/mainwindow.h"
+#include "shell/translation.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/scoped_env.h"
 
@@ -22,7 +23,17 @@ inline const QString kConnectFailed = QStringLiteral("Не удалось уст
 template <typename Messages> class ShellTest : public ::testing::Test {
 protected:
     ShellTest() : home("LORIKWS_HOME", homeDir.path().toLocal8Bit()) {}
-    ~ShellTest() override { platform::SetLanguage(platform::kRussian, nullptr); }
+    ~ShellTest() override { ResetLanguage(); }
+
+public:
+    /// The language as the test process started: the program's own phrases, no Qt catalogue.
+    static void ResetLanguage()
+    {
+        platform::SetLanguage(platform::kRussian, nullptr);
+        shell::ApplyQtLanguage(platform::kEnglish);
+    }
+
+protected:
 
     /// A main window after its deferred start (`arg`: the command-line switch).
     static std::unique_ptr<shell::TForm_Main> Start(const char* arg = nullptr)
