@@ -51,6 +51,7 @@ const char* const kPhrases[] = {
     "Сопротивление УСО",
     "- добавить -",
     // units as the pages show them
+    "°С", // with the Cyrillic letter, as the unit table writes it
     "мВ",
     "В",
     "Ом",

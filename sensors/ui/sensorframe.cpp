@@ -309,7 +309,7 @@ void TFrameSensor::Update()
         s.index = cb_Std->currentIndex() == 4 ? 5 : cb_Std->currentIndex();
         const SensorType* row = TypeRow(SensorKind::Unified, s.index);
         s.signalUnit = s.elUnit = s.physUnit = QString::fromUtf8(row ? row->elUnit : "");
-        edUniuEl->setText(s.elUnit);
+        edUniuEl->setText(platform::Tr(s.elUnit)); // shown only
         if (iout) s.elUnit = QStringLiteral("мА");
         s.scaling = cbStdOut->isChecked();
         if (s.scaling) {

@@ -78,6 +78,8 @@ QMap<QString, QString> WindowTexts(TForm_Main& w)
                     v->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
         if (auto* chart = qobject_cast<measure::TChartView*>(c)) {
             add(c, QStringLiteral("chart"), chart->Title());
+            for (auto axis : {measure::ChartAxis::Bottom, measure::ChartAxis::Left, measure::ChartAxis::Right})
+                add(c, QStringLiteral("axis%1").arg(int(axis)), chart->AxisTitle(axis));
             for (int i = 0; i < chart->SeriesCount(); ++i)
                 add(c, QStringLiteral("series%1").arg(i), chart->SeriesName(i));
         }

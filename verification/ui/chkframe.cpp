@@ -14,6 +14,7 @@
 #include "platform/messageservice.h"
 #include "sensors/ui/fieldchecks.h"
 #include "sensors/ui/ioutframe.h"
+#include "sensors/ui/labelededit.h"
 #include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
 #include "verification/ui/ktframe.h"
@@ -440,6 +441,7 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
         Panel_Etl_el->setFrameShape(QFrame::StyledPanel);
         Panel_Etl_el->setFont(bold);
         Panel_Etl_el->hide();
+        sensors::KeepUntranslated(Panel_Etl_el); // a value with its unit, no caption
         l->addWidget(Panel_Etl_el);
         l->addStretch();
     }
@@ -646,7 +648,7 @@ void TFrame_Chk::ShowEmulatedSignal()
                              ? m_run->Point().referenceSignal
                              : FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
     Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") +
-                          (s.signalUnit.isEmpty() ? s.elUnit : s.signalUnit));
+                          platform::Tr(s.signalUnit.isEmpty() ? s.elUnit : s.signalUnit));
 }
 
 int TFrame_Chk::SpinnerChanged(float value)
@@ -676,7 +678,10 @@ int TFrame_Chk::StepValue(float value)
 
 void TFrame_Chk::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::LanguageChange && m_run) RefreshUnitLabels();
+    if (e->type() == QEvent::LanguageChange && m_run) {
+        RefreshUnitLabels();
+        ShowEmulatedSignal();
+    }
     devlink::TDeviceFrame::changeEvent(e);
 }
 
