@@ -23,7 +23,8 @@ QString TMainCommands::Ask(Dialog d)
 {
     if (chooseFile) return chooseFile(d);
     if (d == Dialog::Open)
-        return QFileDialog::getOpenFileName(&m_main, platform::Tr(QStringLiteral("Открыть проект")), DataDir(), Filter());
+        return QFileDialog::getOpenFileName(&m_main, platform::Tr(QStringLiteral("Открыть проект")), DataDir(),
+                                            Filter());
     QFileDialog dialog(&m_main,
                        platform::Tr(d == Dialog::New ? QStringLiteral("Создать новый проект")
                                                      : QStringLiteral("Сохранить проект как")),

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     // overwrite its project. The lock goes with the process, however it ends.
     platform::FolderLock folderLock;
     if (folderLock.Acquire(shell::DataDir()) == platform::FolderLock::Result::Busy) {
-        QString text = platform::Tr(QStringLiteral("Программа уже работает с папкой данных\n %1")).arg(shell::DataDir());
+        QString text =
+            platform::Tr(QStringLiteral("Программа уже работает с папкой данных\n %1")).arg(shell::DataDir());
         if (folderLock.Holder() > 0) text += platform::Tr(QStringLiteral("\n(процесс %1)")).arg(folderLock.Holder());
         text += platform::Tr(QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой."));
         boxes.Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("АРМ ЛОРИК")), text);

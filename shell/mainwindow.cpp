@@ -243,11 +243,11 @@ void TForm_Main::BuildMenu()
         group->addAction(a);
         m_languageItems[i] = a;
         connect(a, &QAction::triggered, this, [this, code = codes[i]] {
-            if (!SwitchLanguage(code)) {
-                platform::Messages().Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")),
-                                          platform::Tr(QStringLiteral("Файл языка не найден:\n %1"))
-                                              .arg(LanguageFilePath(platform::LanguageFileName(code))));
-            }
+            if (!SwitchLanguage(code))
+                platform::Messages().Show(
+                    platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")),
+                    platform::Tr(QStringLiteral("Файл языка не найден:\n %1"))
+                        .arg(LanguageFilePath(platform::LanguageFileName(code))));
             CheckLanguageItems();
         });
     }

@@ -150,7 +150,8 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColMeasured:
         return platform::Tr(QStringLiteral("Измеренное"));
     case ColErrorOrU:
-        return verdicts ? platform::Tr(QStringLiteral("Погрешность")) + unit : platform::Tr(QStringLiteral("Расш. неопр. U (k = 2)"));
+        return verdicts ? platform::Tr(QStringLiteral("Погрешность")) + unit
+                        : platform::Tr(QStringLiteral("Расш. неопр. U (k = 2)"));
     case ColTolerance:
         return verdicts ? platform::Tr(QStringLiteral("Допуск")) + unit : QString();
     case ColVerdict:
