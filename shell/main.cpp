@@ -1,6 +1,7 @@
 // lorikws: the workstation program.
 #include "measure/ui/graphchk.h"
 #include "platform/folderlock.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "sensors/ui/calcframe.h"
 #include "shell/aboutwindow.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv)
         platform::SetMessageService(nullptr);
         return 3;
     }
+
+    // The windows are built in the program's own texts (what a generated language file and
+    // switching back hold); the main window applies the language at its start.
+    platform::SetLanguage(platform::kRussian, nullptr);
+    shell::ApplyQtLanguage(platform::kRussian);
 
     const shell::StartOptions options = shell::StartOptions::FromArguments(app.arguments());
     int result = 0;

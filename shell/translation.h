@@ -41,7 +41,8 @@ void ApplyQtLanguage(const QString& code);
 
 /// The language of the start, before the main window applies it to its texts: the one the settings
 /// file keeps as the user's choice, else the desktop's; its phrases and Qt's texts are made
-/// current, so that a box shown before the window (a second copy) speaks it. Returns its code.
+/// current, so that a box shown before the windows exist (a second copy) speaks it. The windows
+/// are then built in the program's own texts. Returns its code.
 QString PrepareLanguage();
 
 /// Names the program for Qt ("lorikws": its settings and D-Bus names) and gives it no display name

@@ -10,6 +10,7 @@
 #include "measure/ui/sheetexport.h"
 #include "measure/ui/stepsframe.h"
 #include "measure/ui/valuecontrolframe.h"
+#include "platform/language.h"
 #include "sensors/ui/fieldchecks.h"
 #include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
@@ -224,8 +225,8 @@ void TFrameEmulate::ShowLimits(bool show, bool outside)
         Label_Limits->clear();
         return;
     }
-    const QString range = QStringLiteral("Допустимый диапазон: ") + Frame_ValueControl1->Spinner().RangeText();
-    Label_Limits->setText(outside ? QStringLiteral("Выход параметра за границу диапазона. ") + range : range);
+    const QString range = platform::Tr(QStringLiteral("Допустимый диапазон: ")) + Frame_ValueControl1->Spinner().RangeText();
+    Label_Limits->setText(outside ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. ")) + range : range);
 }
 
 void TFrameEmulate::StepValue(const QString& text, float value)

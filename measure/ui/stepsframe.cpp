@@ -1,5 +1,6 @@
 #include "measure/ui/stepsframe.h"
 
+#include "platform/language.h"
 #include "sensors/ui/fieldchecks.h"
 
 #include <QCheckBox>
@@ -144,7 +145,7 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     btnDoNextStepHand = new QPushButton(QStringLiteral("на следующий шаг"), EAutoStepPanel);
     btnDoNextStepHand->setObjectName(QStringLiteral("btnDoNextStepHand"));
     btnDoNextStepHand->setEnabled(false);
-    btnPauseSteps = new QPushButton(QStringLiteral("Пауза"), EAutoStepPanel);
+    btnPauseSteps = new QPushButton(QStringLiteral("Пауза"), EAutoStepPanel); // a caption of the walk
     btnPauseSteps->setObjectName(QStringLiteral("btnPauseSteps"));
     btnPauseSteps->setEnabled(false);
     ar->addWidget(EAutoStep, 0, 0);
@@ -252,7 +253,7 @@ void TFrame_steps::Start()
     const bool countdown = EAutoStep->isChecked() && mode != kStepsNone;
     btnDoNextStepHand->setEnabled(true);
     btnPauseSteps->setEnabled(countdown);
-    btnPauseSteps->setText(QStringLiteral("Пауза"));
+    btnPauseSteps->setText(platform::Tr(QStringLiteral("Пауза")));
     for (QWidget* w : std::initializer_list<QWidget*>{EFixedSteps, ERangeStart, ERangeEnd, EAutoStep})
         w->setEnabled(false);
     for (QCheckBox* b : EStep)
@@ -274,7 +275,7 @@ void TFrame_steps::Stop()
         b->setEnabled(true);
     btnDoNextStepHand->setEnabled(false);
     btnPauseSteps->setEnabled(false);
-    btnPauseSteps->setText(QStringLiteral("Пауза"));
+    btnPauseSteps->setText(platform::Tr(QStringLiteral("Пауза")));
     ETime->clear();
     SetTyped(false);
 }
@@ -310,7 +311,7 @@ void TFrame_steps::PauseClick()
     m_program.SetPaused(!m_program.Paused());
     const bool paused = m_program.Paused();
     ETime->setText(paused ? QStringLiteral("пауза") : QString());
-    btnPauseSteps->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    btnPauseSteps->setText(paused ? platform::Tr(QStringLiteral("Продолжить")) : platform::Tr(QStringLiteral("Пауза")));
 }
 
 } // namespace measure
