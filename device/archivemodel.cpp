@@ -1,6 +1,7 @@
 #include "device/archivemodel.h"
 
 #include "platform/cp1251.h"
+#include "platform/language.h"
 #include "base/numbers.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kArchiveColumns)
         return {};
-    return QString::fromUtf8(kArchiveCaptions[section]);
+    return platform::Tr(QString::fromUtf8(kArchiveCaptions[section]));
 }
 
 void ArchiveModel::sort(int column, Qt::SortOrder)

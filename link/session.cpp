@@ -1,4 +1,5 @@
 #include "link/session.h"
+#include "platform/language.h"
 
 #include "platform/messageservice.h"
 #include "platform/serialport.h"
@@ -118,14 +119,14 @@ void LinkSession::LinkLostReaction()
     m_inLinkLost = false;
     // Last, once the whole state has changed: the box runs the event loop.
     if (announce)
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
-                                  QStringLiteral("Обрыв связи с ЛОРИК!"));
+        platform::Messages().Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")),
+                                  platform::Tr(QStringLiteral("Обрыв связи с ЛОРИК!")));
 }
 
 QString LinkSession::RelayText(int result, int value)
 {
     if (result != 0) return {};
-    return value == 0 ? QStringLiteral("разомкнут") : QStringLiteral("замкнут");
+    return platform::Tr(value == 0 ? QStringLiteral("разомкнут") : QStringLiteral("замкнут"));
 }
 
 void LinkSession::ShowRelays()

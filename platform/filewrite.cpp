@@ -1,5 +1,6 @@
 #include "platform/filewrite.h"
 
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 
@@ -129,27 +130,27 @@ QString FileErrorText(int error)
     case 0:
         return {};
     case ENOSPC:
-        return QStringLiteral("на диске нет места");
+        return Tr(QStringLiteral("на диске нет места"));
     case EDQUOT:
-        return QStringLiteral("превышена дисковая квота");
+        return Tr(QStringLiteral("превышена дисковая квота"));
     case EACCES:
     case EPERM:
-        return QStringLiteral("нет прав на запись");
+        return Tr(QStringLiteral("нет прав на запись"));
     case EROFS:
-        return QStringLiteral("диск доступен только для чтения");
+        return Tr(QStringLiteral("диск доступен только для чтения"));
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("папка не существует");
+        return Tr(QStringLiteral("папка не существует"));
     case EISDIR:
-        return QStringLiteral("на месте файла находится папка");
+        return Tr(QStringLiteral("на месте файла находится папка"));
     case EFBIG:
-        return QStringLiteral("файл слишком велик");
+        return Tr(QStringLiteral("файл слишком велик"));
     case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя файла");
+        return Tr(QStringLiteral("слишком длинное имя файла"));
     case EIO:
-        return QStringLiteral("ошибка ввода-вывода");
+        return Tr(QStringLiteral("ошибка ввода-вывода"));
     default:
-        return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (код %1)").arg(error);
+        return QString::fromLocal8Bit(std::strerror(error)) + Tr(QStringLiteral(" (код %1)")).arg(error);
     }
 }
 
@@ -158,7 +159,7 @@ QString WriteFailureText(const QString& path, int error, const QString& headline
     QString text =
         headline.isEmpty() ? FormatMessage(MessageText(1), path) : headline + QStringLiteral("\n ") + path;
     const QString why = FileErrorText(error);
-    if (!why.isEmpty()) text += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
+    if (!why.isEmpty()) text += Tr(QStringLiteral("\nПричина: ")) + why + QLatin1Char('.');
     return text;
 }
 
@@ -172,7 +173,7 @@ bool ReportWriteFailure(const QString& path, int error, const QString& headline)
         Reported().insert(key, error);
     }
     // last, once the state has changed: the box runs the event loop
-    Messages().Show(MessageService::Kind::Error, QStringLiteral("Ошибка"),
+    Messages().Show(MessageService::Kind::Error, Tr(QStringLiteral("Ошибка")),
                     WriteFailureText(path, error, headline));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include "platform/language.h"
 #include "platform/messageservice.h"
 
 namespace platform {
@@ -29,14 +30,23 @@ const char* const kTable[kLastMessage + 1] = {
     "Out of memory!",
 };
 
-const QString kErrorCaption = QStringLiteral("Ошибка");
+QString ErrorCaption()
+{
+    return Tr(QStringLiteral("Ошибка"));
+}
 
 } // namespace
+
+QString MessageSource(int n)
+{
+    if (n < 0 || n > kLastMessage) return {};
+    return QString::fromUtf8(kTable[n]);
+}
 
 QString MessageText(int n)
 {
     if (n < 0 || n > kLastMessage) return {};
-    return QString::fromUtf8(kTable[n]);
+    return Tr(MessageSource(n));
 }
 
 QString FormatMessage(const QString& format, const QString& arg)
@@ -51,14 +61,14 @@ QString FormatMessage(const QString& format, const QString& arg)
 int ErrorMessage(int n)
 {
     if (n < 0 || n > kLastMessage) return -1;
-    Messages().Show(MessageService::Kind::Error, kErrorCaption, MessageText(n));
+    Messages().Show(MessageService::Kind::Error, ErrorCaption(), MessageText(n));
     return 0;
 }
 
 int ErrorMessageFmt(int n, const QString& arg)
 {
     if (n < 0 || n > kLastMessage) return -1;
-    Messages().Show(MessageService::Kind::Error, kErrorCaption,
+    Messages().Show(MessageService::Kind::Error, ErrorCaption(),
                               FormatMessage(MessageText(n), arg));
     return 0;
 }

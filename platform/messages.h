@@ -8,8 +8,10 @@ namespace platform {
 
 inline constexpr int kLastMessage = 20;
 
-/// Text of message `n` (0..20), or "" for another number.
+/// Text of message `n` (0..20) in the interface's language, or "" for another number.
 QString MessageText(int n);
+/// The program's own (Russian) text of message `n`: the source of its translations.
+QString MessageSource(int n);
 
 /// Error box "Ошибка" with message `n`: 0 when closed with OK; -1 and no box for n above 20.
 int ErrorMessage(int n);

@@ -1,4 +1,5 @@
 #include "platform/serialport.h"
+#include "platform/language.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -205,7 +206,7 @@ std::vector<PortInfo> EnumerateSerialPorts()
         struct stat st {};
         if (stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
             continue; // a stale link of a virtual calibrator that has stopped
-        ports.push_back({fi.fileName(), fi.absoluteFilePath(), u"виртуальный калибратор ЛОРИК"_s, true});
+        ports.push_back({fi.fileName(), fi.absoluteFilePath(), Tr(u"виртуальный калибратор ЛОРИК"_s), true});
     }
     std::sort(ports.begin(), ports.end(),
               [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });

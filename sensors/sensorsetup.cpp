@@ -74,12 +74,18 @@ float UnitFactorAt(int index)
     return index >= 0 && index < kUnitCount ? devlink::kExtDeviceUnits[index].factorToKPa : 1.0f;
 }
 
+int UnitIndex(const QString& text)
+{
+    for (int i = 0; i < kUnitCount; ++i)
+        if (text == QString::fromUtf8(UnitText(i))) return i;
+    return -1;
+}
+
 float UnitFactor(const QString& text)
 {
     if (text.isEmpty()) return MissingValue();
-    for (int i = 0; i < kUnitCount; ++i)
-        if (text == QString::fromUtf8(UnitText(i))) return UnitFactorAt(i);
-    return 1.0f;
+    const int i = UnitIndex(text);
+    return i >= 0 ? UnitFactorAt(i) : 1.0f;
 }
 
 float HartUnitFactor(int unitCode)

@@ -27,6 +27,8 @@ int TypeCount(SensorKind kind);
 inline constexpr int kUnitCount = 10;
 const char* UnitText(int index);
 float UnitFactorAt(int index);
+/// The index of a unit text of the table (as UnitText gives it); -1 for another text.
+int UnitIndex(const QString& text);
 /// Factor of the first unit equal to `text`; 1 when none is equal; NaN when there is no text.
 float UnitFactor(const QString& text);
 /// Factor of a HART engineering unit code (HART Common Table 2) to the same base: kPa for the

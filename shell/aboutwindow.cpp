@@ -1,5 +1,7 @@
 #include "shell/aboutwindow.h"
 
+#include "platform/language.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +23,8 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
         layout->addWidget(l);
         return l;
     };
-    add(QStringLiteral("Версия 2.3"), "Label_Version");
-    add(QStringLiteral("Автоматизированное рабочее место ЛОРИК"), "Label_Title");
+    m_version = add(QString(), "Label_Version");
+    m_title = add(QString(), "Label_Title");
     const QString subject = QStringLiteral("?subject=АРМ ЛОРИК");
     auto link = [&](const QString& shown, const QString& url, const char* name) {
         QLabel* l = add(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, shown), name);
@@ -42,6 +44,19 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
+    Retranslate();
+}
+
+void TForm_About::Retranslate()
+{
+    m_version->setText(platform::Tr(QStringLiteral("Версия 2.3")));
+    m_title->setText(platform::Tr(QStringLiteral("Автоматизированное рабочее место ЛОРИК")));
+}
+
+void TForm_About::showEvent(QShowEvent* e)
+{
+    Retranslate(); // the interface's language may have changed since the window was made
+    QDialog::showEvent(e);
 }
 
 } // namespace shell

@@ -1,4 +1,5 @@
 #include "shell/boxes.h"
+#include "platform/language.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ bool NoScreen()
 
 QString BoxTitle(const QString& caption)
 {
-    return caption.isEmpty() ? QStringLiteral("АРМ ЛОРИК") : caption;
+    return caption.isEmpty() ? platform::Tr(QStringLiteral("АРМ ЛОРИК")) : caption;
 }
 
 void BoxMessageService::Show(Kind kind, const QString& caption, const QString& text)

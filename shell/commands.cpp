@@ -1,4 +1,5 @@
 #include "shell/commands.h"
+#include "platform/language.h"
 
 #include "link/ui/deviceframe.h"
 #include "platform/filewrite.h"
@@ -16,7 +17,7 @@
 namespace shell {
 namespace {
 
-const QString kFilter = QStringLiteral("Проект АРМ ЛОРИК (*.aip)");
+QString Filter() { return platform::Tr(QStringLiteral("Проект АРМ ЛОРИК (*.aip)")); }
 
 // The widget named `name`: one of the program's windows or a widget in one, else in the main window.
 const QWidget* ProgramWidget(const TForm_Main& main, const QString& name)
@@ -35,11 +36,12 @@ QString TMainCommands::Ask(Dialog d)
 {
     if (chooseFile) return chooseFile(d);
     if (d == Dialog::Open)
-        return QFileDialog::getOpenFileName(&m_main, QStringLiteral("Открыть проект"), DataDir(), kFilter);
+        return QFileDialog::getOpenFileName(&m_main, platform::Tr(QStringLiteral("Открыть проект")), DataDir(),
+                                            Filter());
     QFileDialog dialog(&m_main,
-                       d == Dialog::New ? QStringLiteral("Создать новый проект")
-                                        : QStringLiteral("Сохранить проект как"),
-                       DataDir(), kFilter);
+                       platform::Tr(d == Dialog::New ? QStringLiteral("Создать новый проект")
+                                                     : QStringLiteral("Сохранить проект как")),
+                       DataDir(), Filter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("aip"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -84,10 +86,11 @@ void TMainCommands::Load(const QString& path)
     if (LoadProject(path, &kept) != 1) return;
     // Once the whole project is in place: the box runs the event loop.
     QString text =
-        QStringLiteral("Файл проекта\n %1\nповреждён: то, что не удалось прочитать, взято по умолчанию.")
+        platform::Tr(QStringLiteral(
+                         "Файл проекта\n %1\nповреждён: то, что не удалось прочитать, взято по умолчанию."))
             .arg(path);
-    if (!kept.isEmpty()) text += QStringLiteral("\nПрежний файл сохранён как\n %1").arg(kept);
-    platform::Messages().Show(platform::MessageService::Kind::Warning, QStringLiteral("Внимание"), text);
+    if (!kept.isEmpty()) text += platform::Tr(QStringLiteral("\nПрежний файл сохранён как\n %1")).arg(kept);
+    platform::Messages().Show(platform::MessageService::Kind::Warning, platform::Tr(QStringLiteral("Внимание")), text);
 }
 
 bool TMainCommands::Save(const QString& path, bool asked)
@@ -134,12 +137,17 @@ void TMainCommands::Help()
     OpenManual(QStringLiteral("index.html"));
 }
 
+QString TMainCommands::Language() const
+{
+    return m_language.isEmpty() ? platform::LanguageCode() : m_language;
+}
+
 QString TMainCommands::OpenManual(const QString& topic)
 {
-    const QString target = ManualPage(manualRoot, m_language, topic);
+    const QString target = ManualPage(manualRoot, Language(), topic);
     if (target.isEmpty()) {
         platform::Messages().Show(platform::MessageService::Kind::Information, QString(),
-                                  QStringLiteral("Файл справки не найден!"));
+                                  platform::Tr(QStringLiteral("Файл справки не найден!")));
         return {};
     }
     m_main.OpenThroughDesktop(target);

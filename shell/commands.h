@@ -42,8 +42,9 @@ public:
     /// failure is told once per cause until the file is written again. True when written.
     bool SaveCurrent();
 
-    /// The interface language ("ru", "en"): the manual opens in it (in Russian when it has none).
-    const QString& Language() const { return m_language; }
+    /// The language the manual opens in ("ru", "en"; in Russian where it has no page): the
+    /// interface's, unless set here.
+    QString Language() const;
     void SetLanguage(const QString& code) { m_language = code; }
     /// Where the manual's language folders are (see shell/manual.h); tests point it elsewhere.
     QString manualRoot = ManualRoot();
@@ -69,7 +70,7 @@ private:
 
     TForm_Main& m_main;
     QString m_projectName;
-    QString m_language = QStringLiteral("ru");
+    QString m_language; ///< empty: the interface's
 };
 
 } // namespace shell

@@ -1,6 +1,7 @@
 // lorikws: the workstation program.
 #include "measure/ui/graphchk.h"
 #include "platform/folderlock.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "sensors/ui/calcframe.h"
 #include "shell/aboutwindow.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     // are titled with the program's name (shell/boxes.cpp).
     shell::NameApplication();
     shell::InstallQtTranslation(&app);
+    shell::PrepareLanguage();
 
     shell::BoxMessageService boxes;
     platform::SetMessageService(&boxes);
@@ -31,13 +33,19 @@ int main(int argc, char** argv)
     // overwrite its project. The lock goes with the process, however it ends.
     platform::FolderLock folderLock;
     if (folderLock.Acquire(shell::DataDir()) == platform::FolderLock::Result::Busy) {
-        QString text = QStringLiteral("Программа уже работает с папкой данных\n %1").arg(shell::DataDir());
-        if (folderLock.Holder() > 0) text += QStringLiteral("\n(процесс %1)").arg(folderLock.Holder());
-        text += QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой.");
-        boxes.Show(platform::MessageService::Kind::Error, QStringLiteral("АРМ ЛОРИК"), text);
+        QString text =
+            platform::Tr(QStringLiteral("Программа уже работает с папкой данных\n %1")).arg(shell::DataDir());
+        if (folderLock.Holder() > 0) text += platform::Tr(QStringLiteral("\n(процесс %1)")).arg(folderLock.Holder());
+        text += platform::Tr(QStringLiteral(".\nВторая копия не запускается, чтобы не испортить файлы первой."));
+        boxes.Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("АРМ ЛОРИК")), text);
         platform::SetMessageService(nullptr);
         return 3;
     }
+
+    // The windows are built in the program's own texts (what a generated language file and
+    // switching back hold); the main window applies the language at its start.
+    platform::SetLanguage(platform::kRussian, nullptr);
+    shell::ApplyQtLanguage(platform::kRussian);
 
     const shell::StartOptions options = shell::StartOptions::FromArguments(app.arguments());
     int result = 0;

@@ -11,6 +11,7 @@
 #include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "platform/system.h"
 #include "verification/protocolmodule.h"
@@ -28,7 +29,9 @@
 #include "verification/ui/reportparam.h"
 #include "verification/ui/resultsframe.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
@@ -242,6 +245,29 @@ void TForm_Main::BuildMenu()
     settings->setObjectName(QStringLiteral("MMSettings"));
     connect(action(settings, "N1", "Каталог с шаблонами Excell", true), &QAction::triggered, this,
             [c] { c->TemplateFolder(); });
+    // Settings → Language: the languages by their own names, which no language file changes
+    QMenu* choice = new QMenu(QStringLiteral("Язык"), menuBar());
+    choice->setObjectName(QStringLiteral("N_Language"));
+    settings->addMenu(choice);
+    auto* group = new QActionGroup(choice);
+    const QString codes[2] = {platform::kRussian, platform::kEnglish};
+    const QString names[2] = {QStringLiteral("Русский"), QStringLiteral("English")};
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = choice->addAction(names[i]);
+        a->setCheckable(true);
+        a->setData(codes[i]);
+        group->addAction(a);
+        m_languageItems[i] = a;
+        connect(a, &QAction::triggered, this, [this, code = codes[i]] {
+            if (!SwitchLanguage(code))
+                platform::Messages().Show(
+                    platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")),
+                    platform::Tr(QStringLiteral("Файл языка не найден:\n %1"))
+                        .arg(LanguageFilePath(platform::LanguageFileName(code))));
+            CheckLanguageItems();
+        });
+    }
+    CheckLanguageItems();
     QMenu* language = menuBar()->addMenu(QStringLiteral("Language"));
     language->setObjectName(QStringLiteral("MMLanguage"));
     language->menuAction()->setVisible(false);
@@ -415,6 +441,9 @@ void TForm_Main::DeferredStart()
         }
     }
     m_pages->setCurrentIndex(0);
+    // the window's own texts, before any language changes them: what switching back restores
+    TranslateWindow(this, m_ownTexts, true);
+    m_shownTexts = m_ownTexts;
     ApplyTranslation();
     m_commands->LoadCurrent();
     show();
@@ -463,13 +492,65 @@ void TForm_Main::UpdateCaption()
 
 void TForm_Main::ApplyTranslation()
 {
-    if (m_languageFile.isEmpty()) return;
-    const QString path = LanguageFilePath(m_languageFile);
-    if (!QFileInfo::exists(path)) return;
-    platform::IniFile file;
-    file.Load(path);
-    TranslateWindow(this, file, false);
+    // a language file named in the settings by hand (a laboratory's own) serves until the user
+    // chooses a language from the menu
+    if (m_settings.language.isEmpty() && !m_languageFile.isEmpty()) {
+        const QString path = LanguageFilePath(m_languageFile);
+        if (QFileInfo::exists(path)) {
+            m_shownTexts.Load(path);
+            TranslateWindow(this, m_shownTexts, false);
+            platform::SetLanguage(platform::DesktopLanguage(), &m_shownTexts);
+            ApplyQtLanguage(platform::LanguageCode());
+            sensors::SetMissingFieldText(ListText(kMsgList, kMsgMissingField));
+            UpdateCaption();
+            CheckLanguageItems();
+            return;
+        }
+    }
+    // the user's choice, else the desktop's language; Russian when the English file is missing
+    if (!SwitchLanguage(platform::ChooseLanguage(m_settings.language), false))
+        SwitchLanguage(platform::kRussian, false);
+    CheckLanguageItems();
+}
+
+QString TForm_Main::Language()
+{
+    return platform::LanguageCode();
+}
+
+bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
+{
+    platform::IniFile target;
+    if (code == platform::kRussian) {
+        target = m_ownTexts;
+    } else {
+        const QString path = LanguageFilePath(platform::LanguageFileName(code));
+        if (platform::LanguageFileName(code).isEmpty() || !target.Load(path)) return false;
+    }
+    const QString caption = ListText(kMsgList, kMsgCaption);
+    const QString up = ListText(kMsgList, kMsgLinkUp), down = ListText(kMsgList, kMsgLinkDown);
+    const QString link = StatusPanelText(0);
+    SwitchWindowTexts(this, m_shownTexts, target);
+    m_shownTexts = target;
+    platform::SetLanguage(code, code == platform::kRussian ? nullptr : &m_shownTexts);
+    ApplyQtLanguage(code);
+    if (remember) m_settings.language = code;
+    // what the window shows of its state, in the new language
+    if (link == up || link == down) StatusText(0, ListText(kMsgList, link == up ? kMsgLinkUp : kMsgLinkDown));
+    if (windowTitle().startsWith(caption))
+        setWindowTitle(ListText(kMsgList, kMsgCaption) + windowTitle().mid(caption.size()));
     sensors::SetMissingFieldText(ListText(kMsgList, kMsgMissingField));
+    // texts a widget makes itself from its state follow on Qt's own notice of a new language
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &change);
+    CheckLanguageItems();
+    return true;
+}
+
+void TForm_Main::CheckLanguageItems()
+{
+    for (QAction* a : m_languageItems)
+        if (a) a->setChecked(a->data().toString() == platform::LanguageCode());
 }
 
 void TForm_Main::GenerateLanguageFile()
@@ -478,6 +559,7 @@ void TForm_Main::GenerateLanguageFile()
     const QString path = ProgramDir() + QLatin1Char('/') + m_languageFile;
     platform::IniFile file; // a new file: the old one is replaced whole once this one is written
     TranslateWindow(this, file, true);
+    platform::SavePhrases(file); // the texts the code shows beside the window's
     int error = 0;
     if (!file.Save(path, &error)) {
         platform::ShowWriteFailure(path, error);

@@ -6,6 +6,7 @@
 #include "certificates/beside.h"
 #include "link/ui/pagehost.h"
 #include "link/session.h"
+#include "platform/ini.h"
 #include "shell/settings.h"
 #include "verification/ui/resultsframe.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QTabWidget;
@@ -82,6 +84,15 @@ public:
     /// Entry `index` of the hidden list `name` ("" when missing).
     QString ListText(const QString& name, int index) const;
 
+    /// The interface's language ("ru" or "en"); the user chooses it under Settings → Language.
+    static QString Language();
+    /// Switches every text of the window, the program's phrases and Qt's own texts to `code` while
+    /// the program runs; `remember`: the user chose it, so it is kept in the settings file. False
+    /// (and nothing changes) when the language's file is missing.
+    bool SwitchLanguage(const QString& code, bool remember = true);
+    /// The language the settings file keeps ("" while the user has not chosen one).
+    QString ChosenLanguage() const { return m_settings.language; }
+
     /// The project and help commands.
     TMainCommands& Commands() const { return *m_commands; }
     /// The caption: "АРМ ЛОРИК" + "   " + the project file name.
@@ -124,6 +135,7 @@ private:
     void ShowExchangeTimes(int result);
     void ApplyTranslation();
     void GenerateLanguageFile();
+    void CheckLanguageItems();
 
     StartOptions m_options;
     ProgramSettings m_settings;
@@ -135,6 +147,9 @@ private:
     bool m_closed = false;
     bool m_unattended = false;
     QString m_languageFile;
+    platform::IniFile m_ownTexts;   ///< the window's own texts, taken before any translation
+    platform::IniFile m_shownTexts; ///< the texts of the language the window shows
+    QAction* m_languageItems[2] = {}; ///< Russian, English
     QPointer<QWidget> m_wrongField;
     QPalette m_wrongFieldPalette;
 

@@ -1,6 +1,7 @@
 #include "shell/settings.h"
 
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "shell/paths.h"
 
 #include <QFileInfo>
@@ -52,6 +53,8 @@ ProgramSettings ReadSettings(const QString& path, const QRect& screen)
     s.languageFile = ini.Value(main, QStringLiteral("LanguageFile"));
     if (!s.languageFile.isEmpty() && !QFileInfo::exists(LanguageFilePath(s.languageFile)))
         s.languageFile.clear();
+    s.language = ini.Value(main, QStringLiteral("Language"));
+    if (s.language != platform::kRussian && s.language != platform::kEnglish) s.language.clear();
     s.bounds =
         QRect(ini.IntValue(form, QStringLiteral("Left"), 0), ini.IntValue(form, QStringLiteral("Top"), 0),
               ini.IntValue(form, QStringLiteral("Width"), screen.width()),
@@ -75,6 +78,7 @@ bool WriteSettings(const QString& path, const ProgramSettings& s, int* error)
     const QString main = QStringLiteral("Main"), form = QStringLiteral("Form");
     ini.SetInt(main, QStringLiteral("Splash_screen_Delay"), s.splashDelay);
     ini.SetValue(main, QStringLiteral("ProjectName"), s.projectName);
+    if (!s.language.isEmpty()) ini.SetValue(main, QStringLiteral("Language"), s.language);
     ini.SetInt(form, QStringLiteral("Left"), s.bounds.left());
     ini.SetInt(form, QStringLiteral("Top"), s.bounds.top());
     ini.SetInt(form, QStringLiteral("Width"), s.bounds.width());

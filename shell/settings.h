@@ -1,9 +1,9 @@
-// The program settings file: "Main" (splash delay, project, language file), "Form" (window
-// bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs" (context-help topics,
-// maintained by hand), "Conditions" (the normal verification conditions, maintained by hand) and
-// "Certificate" (the key and certificate that sign the digital calibration certificates,
-// maintained by hand). Read once at the deferred start, written once at close; keys the program
-// does not write are kept.
+// The program settings file: "Main" (splash delay, project, language file, the language the user
+// chose), "Form" (window bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs"
+// (context-help topics, maintained by hand), "Conditions" (the normal verification conditions,
+// maintained by hand) and "Certificate" (the key and certificate that sign the digital
+// calibration certificates, maintained by hand). Read once at the deferred start, written once at
+// close; keys the program does not write are kept.
 #pragma once
 
 #include "certificates/beside.h"
@@ -22,6 +22,7 @@ struct ProgramSettings {
     int splashDelay = 2000;
     QString projectName;        ///< empty when no file of that name exists
     QString languageFile;       ///< relative to the program folder; empty when missing
+    QString language;           ///< "ru" or "en" as the user chose; empty: the desktop's
     QRect bounds;               ///< main window; null when the file has no "Form" section
     QStringList helpTopicNames; ///< "HelpIDs" keys in file order
     QStringList helpTopicValues;

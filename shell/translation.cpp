@@ -1,9 +1,12 @@
 #include "shell/translation.h"
 
 #include "measure/ui/chartview.h"
+#include "platform/cp1251.h"
 #include "sensors/ui/labelededit.h"
 #include "shell/components.h"
+#include "shell/paths.h"
 #include "shell/radiogroup.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,9 +17,12 @@
 #include <QLibraryInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTranslator>
@@ -29,7 +35,11 @@ const QString kSection = QStringLiteral("Translate");
 
 class Walker {
 public:
-    Walker(platform::IniFile& file, bool save) : m_file(file), m_save(save) {}
+    // `from`: the texts the window shows now (switching); nullptr for loading or saving.
+    Walker(platform::IniFile& file, bool save, const platform::IniFile* from = nullptr)
+        : m_file(file), m_save(save), m_from(from)
+    {
+    }
 
     void Text(const QString& where, QString& t)
     {
@@ -41,11 +51,23 @@ public:
             path = where + QStringLiteral("#") + QString::number(n);
         m_seen.insert(path);
         if (t.isEmpty() || t == QStringLiteral("0")) return;
+        // a language file is Windows-1251: a text it cannot hold ("X−" with its minus sign) is
+        // no word to translate and stays as it is
+        if (platform::FromCp1251(platform::ToCp1251(t)) != t) return;
         const QString id = TextId(path);
-        if (m_save)
+        if (m_save) {
             m_file.SetValue(kSection, id, t);
-        else
-            t = m_file.HasKey(kSection, id) ? m_file.Value(kSection, id) : QStringLiteral("?-id ") + id;
+            return;
+        }
+        // switching: a text that is no longer the language's own (a value, a state shown since)
+        // is not this walk's to change
+        if (m_from && t != Lookup(*m_from, id)) return;
+        t = Lookup(m_file, id);
+    }
+
+    static QString Lookup(const platform::IniFile& file, const QString& id)
+    {
+        return file.HasKey(kSection, id) ? file.Value(kSection, id) : QStringLiteral("?-id ") + id;
     }
 
     template <typename Get, typename Set> void Prop(const QString& path, Get get, Set set)
@@ -87,6 +109,16 @@ public:
                 auto* b = static_cast<QPushButton*>(c);
                 Prop(
                     path, [b] { return b->text(); }, [b](const QString& t) { b->setText(t); });
+            } else if (mo == &QRadioButton::staticMetaObject || mo == &QToolButton::staticMetaObject) {
+                auto* b = static_cast<QAbstractButton*>(c);
+                Prop(
+                    path, [b] { return b->text(); }, [b](const QString& t) { b->setText(t); });
+            } else if (mo == &sensors::TLabeledEdit::staticMetaObject) {
+                // the caption belongs to the edit
+                QLabel* l = static_cast<sensors::TLabeledEdit*>(c)->EditLabel();
+                Prop(
+                    path + QStringLiteral("#caption"), [l] { return l->text(); },
+                    [l](const QString& t) { l->setText(t); });
             } else if (mo == &QCheckBox::staticMetaObject) {
                 auto* b = static_cast<QCheckBox*>(c);
                 Prop(
@@ -185,22 +217,12 @@ public:
 private:
     platform::IniFile& m_file;
     bool m_save;
+    const platform::IniFile* m_from;
     int m_count = 0;
     QSet<QString> m_seen;
 };
 
 } // namespace
-
-QString TextId(const QString& path)
-{
-    // FNV-1a over the UTF-16 path, folded to 31 bits: a positive decimal id.
-    std::uint32_t h = 2166136261u;
-    for (QChar c : path) {
-        h ^= c.unicode();
-        h *= 16777619u;
-    }
-    return QString::number(h & 0x7FFFFFFFu);
-}
 
 int TranslateWindow(QWidget* window, platform::IniFile& file, bool save)
 {
@@ -210,10 +232,39 @@ int TranslateWindow(QWidget* window, platform::IniFile& file, bool save)
     return w.Count();
 }
 
+int SwitchWindowTexts(QWidget* window, const platform::IniFile& from, const platform::IniFile& to)
+{
+    if (!window) return 0;
+    platform::IniFile target = to; // the walk reads it only
+    Walker w(target, false, &from);
+    w.Walk(window, window->objectName());
+    return w.Count();
+}
+
+QString PrepareLanguage()
+{
+    const ProgramSettings settings = ReadSettings(SettingsPath(), QRect());
+    QString code = platform::ChooseLanguage(settings.language);
+    platform::IniFile file;
+    if (code != platform::kRussian && !file.Load(LanguageFilePath(platform::LanguageFileName(code))))
+        code = platform::kRussian; // no file for it: the program's own texts
+    platform::SetLanguage(code, code == platform::kRussian ? nullptr : &file);
+    ApplyQtLanguage(code);
+    return code;
+}
+
 void NameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("lorikws"));
 }
+
+namespace {
+QPointer<QTranslator>& QtRussian()
+{
+    static QPointer<QTranslator> t;
+    return t;
+}
+} // namespace
 
 QTranslator* InstallQtTranslation(QCoreApplication* app)
 {
@@ -223,7 +274,24 @@ QTranslator* InstallQtTranslation(QCoreApplication* app)
         delete translator;
         return nullptr;
     }
+    QtRussian() = translator;
     return translator;
+}
+
+void ApplyQtLanguage(const QString& code)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QTranslator* ru = QtRussian();
+    if (code == platform::kRussian) {
+        if (!ru) InstallQtTranslation(app);
+        else {
+            QCoreApplication::removeTranslator(ru); // installed once, however often asked
+            QCoreApplication::installTranslator(ru);
+        }
+    } else if (ru) {
+        QCoreApplication::removeTranslator(ru);
+    }
 }
 
 } // namespace shell

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/ini.h"
+#include "platform/language.h"
 
 #include <QString>
 
@@ -23,10 +24,26 @@ namespace shell {
 /// stay unchanged. Returns the number of texts visited.
 int TranslateWindow(QWidget* window, platform::IniFile& file, bool save);
 
+/// Switches the window's texts from one language to another while it runs: a text that still
+/// reads as `from` has it becomes `to`'s text of its id ("?-id " + id when missing); a text that
+/// has changed since (a value, a state the program shows) is left to whoever shows it. A missing
+/// key in `from` stands for "?-id " + id. Returns the number of texts visited.
+int SwitchWindowTexts(QWidget* window, const platform::IniFile& from, const platform::IniFile& to);
+
 /// Qt's own texts (the file dialogs, the standard buttons) in Russian: installs the Russian qtbase
 /// catalogue of the Qt installation into `app`, which owns it. nullptr when the catalogue is not
 /// there (the Qt translations package is not installed): those texts stay in English.
 QTranslator* InstallQtTranslation(QCoreApplication* app);
+
+/// Qt's own texts follow `code`: the Russian catalogue (InstallQtTranslation) is installed for
+/// Russian and taken away for another language.
+void ApplyQtLanguage(const QString& code);
+
+/// The language of the start, before the main window applies it to its texts: the one the settings
+/// file keeps as the user's choice, else the desktop's; its phrases and Qt's texts are made
+/// current, so that a box shown before the windows exist (a second copy) speaks it. The windows
+/// are then built in the program's own texts. Returns its code.
+QString PrepareLanguage();
 
 /// Names the program for Qt ("lorikws": its settings and D-Bus names) and gives it no display name
 /// of its own: with one, the platform adds it to every window title ("АРМ ЛОРИК   — АРМ ЛОРИК") and
@@ -34,6 +51,6 @@ QTranslator* InstallQtTranslation(QCoreApplication* app);
 void NameApplication();
 
 /// The id of a text at `path` (a decimal number, stable between runs).
-QString TextId(const QString& path);
+using platform::TextId;
 
 } // namespace shell

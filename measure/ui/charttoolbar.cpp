@@ -2,6 +2,7 @@
 
 #include "measure/ui/chartview.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 
@@ -173,7 +174,7 @@ void TChartToolBar::Print()
 {
     if (QPrinterInfo::defaultPrinter().isNull()) {
         if (!platform::Messages().Ask(QString(),
-                                      QStringLiteral("Принтер не найден.\nСохранить график в файл PDF?")))
+                                      platform::Tr(QStringLiteral("Принтер не найден.\nСохранить график в файл PDF?"))))
             return;
         const QString pdf = chooseSaveFile({QStringLiteral("Печать в файл PDF"),
                                             {QStringLiteral("Документ PDF (*.pdf)")},
@@ -209,7 +210,7 @@ void TChartToolBar::Print()
     m_printer->setPageOrientation(old); // also when printing failed
     if (!ok)
         platform::Messages().Show(platform::MessageService::Kind::Error, QString(),
-                                  QStringLiteral("Не удалось напечатать график на принтере ") +
+                                  platform::Tr(QStringLiteral("Не удалось напечатать график на принтере ")) +
                                       m_printer->printerName());
 }
 

@@ -1,6 +1,7 @@
 #include "measure/ui/chartview.h"
 
 #include "base/numbers.h"
+#include "platform/language.h"
 
 #include <QCategoryAxis>
 #include <QGraphicsItem>
@@ -233,10 +234,20 @@ QValueAxis* TChartView::ValueAxis(ChartAxis axis) const
 
 void TChartView::SetAxisTitle(ChartAxis axis, const QString& title)
 {
+    m_axisTitles[int(axis)] = title;
+    const QString shown = platform::Tr(title);
     if (axis == ChartAxis::Bottom)
-        m_bottom->setTitleText(title);
+        m_bottom->setTitleText(shown);
     else
-        ValueAxis(axis)->setTitleText(title);
+        ValueAxis(axis)->setTitleText(shown);
+}
+
+void TChartView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        for (ChartAxis axis : {ChartAxis::Bottom, ChartAxis::Left, ChartAxis::Right})
+            SetAxisTitle(axis, m_axisTitles[int(axis)]);
+    QChartView::changeEvent(e);
 }
 
 QString TChartView::AxisTitle(ChartAxis axis) const

@@ -41,6 +41,7 @@ public:
     void SetTitle(const QString& title);
     QString Title() const;
     void SetLegendVisible(bool on);
+    /// An axis title (a unit, a name) as the program words it; shown in the interface's language.
     void SetAxisTitle(ChartAxis axis, const QString& title);
     QString AxisTitle(ChartAxis axis) const;
 
@@ -102,6 +103,8 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    /// A new language: the axis titles follow it.
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class TSeriesItem;
@@ -116,6 +119,7 @@ private:
         mutable int drawnLevel = -1;   // the pyramid level the last paint drew it from
     };
     void RepaintNewPoint(const Series& s);
+    QString m_axisTitles[3]; ///< as set, by ChartAxis (the program's words)
     struct AxisState {
         bool automatic = true;
         AxisRange manual;

@@ -10,6 +10,7 @@
 #include "measure/ui/sheetexport.h"
 #include "measure/ui/stepsframe.h"
 #include "measure/ui/valuecontrolframe.h"
+#include "platform/language.h"
 #include "sensors/ui/fieldchecks.h"
 #include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
@@ -69,6 +70,7 @@ TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QS
     auto* fields = new QGridLayout;
     auto field = [this, fields](const char* name, const char* caption, int row) {
         auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setObjectName(QStringLiteral("Label_") + QString::fromLatin1(name)); // translated by name
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
@@ -223,8 +225,8 @@ void TFrameEmulate::ShowLimits(bool show, bool outside)
         Label_Limits->clear();
         return;
     }
-    const QString range = QStringLiteral("Допустимый диапазон: ") + Frame_ValueControl1->Spinner().RangeText();
-    Label_Limits->setText(outside ? QStringLiteral("Выход параметра за границу диапазона. ") + range : range);
+    const QString range = platform::Tr(QStringLiteral("Допустимый диапазон: ")) + Frame_ValueControl1->Spinner().RangeText();
+    Label_Limits->setText(outside ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. ")) + range : range);
 }
 
 void TFrameEmulate::StepValue(const QString& text, float value)

@@ -1,6 +1,7 @@
 #include "measure/ui/sheetexport.h"
 
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
@@ -38,7 +39,7 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
                         const std::function<void(const QString&)>& openFolder)
 {
     if (!view || !view->model() || view->model()->rowCount() == 0) {
-        Error(QStringLiteral("Нет данных для сохранения"));
+        Error(platform::Tr(QStringLiteral("Нет данных для сохранения")));
         return ExportResult::Empty;
     }
     platform::SharedLibrary* lib = Loaded(library);
@@ -76,20 +77,20 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
         return ExportResult::Done;
     }
     if (r == -5) {
-        Error(QStringLiteral("Офисный пакет LibreOffice не установлен!"));
+        Error(platform::Tr(QStringLiteral("Офисный пакет LibreOffice не установлен!")));
         return ExportResult::NoOffice;
     }
     if (r == -6 && !path.isEmpty()) {
         // the office says nothing of why it did not store: the folder tells what it can
         const int why = platform::WhyNotWritable(QFileInfo(path).absolutePath());
-        QString text = QStringLiteral("Таблица не сохранена в файл\n %1").arg(QDir::toNativeSeparators(path));
-        text += QStringLiteral("\nПричина: ") +
-                (why != 0 ? platform::FileErrorText(why) : QStringLiteral("LibreOffice Calc не записал файл")) +
+        QString text = platform::Tr(QStringLiteral("Таблица не сохранена в файл\n %1")).arg(QDir::toNativeSeparators(path));
+        text += platform::Tr(QStringLiteral("\nПричина: ")) +
+                (why != 0 ? platform::FileErrorText(why) : platform::Tr(QStringLiteral("LibreOffice Calc не записал файл"))) +
                 QLatin1Char('.');
         Error(text);
         return ExportResult::Failed;
     }
-    Error(QStringLiteral("Таблица не передана в LibreOffice Calc (ошибка %1).").arg(r));
+    Error(platform::Tr(QStringLiteral("Таблица не передана в LibreOffice Calc (ошибка %1).")).arg(r));
     return ExportResult::Failed;
 }
 

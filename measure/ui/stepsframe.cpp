@@ -1,5 +1,6 @@
 #include "measure/ui/stepsframe.h"
 
+#include "platform/language.h"
 #include "sensors/ui/fieldchecks.h"
 
 #include <QCheckBox>
@@ -61,7 +62,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Фиксированные шаги:"), this));
+    auto* fixedCaption = new QLabel(QStringLiteral("Фиксированные шаги:"), this);
+    fixedCaption->setObjectName(QStringLiteral("Label_FixedSteps"));
+    modeRow->addWidget(fixedCaption);
     EFixedSteps = new QComboBox(this);
     EFixedSteps->setObjectName(QStringLiteral("EFixedSteps"));
     EFixedSteps->setToolTip(QStringLiteral("Режим смены шагов"));
@@ -74,7 +77,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     ESignalValuePanel->setObjectName(QStringLiteral("ESignalValuePanel"));
     auto* sv = new QHBoxLayout(ESignalValuePanel);
     sv->setContentsMargins(0, 0, 0, 0);
-    sv->addWidget(new QLabel(QStringLiteral("Значение сигнала:"), ESignalValuePanel));
+    auto* valueCaption = new QLabel(QStringLiteral("Значение сигнала:"), ESignalValuePanel);
+    valueCaption->setObjectName(QStringLiteral("Label_SignalValue"));
+    sv->addWidget(valueCaption);
     ESignalValue = Edit(ESignalValuePanel, "ESignalValue", 50);
     sv->addWidget(ESignalValue, 1);
     sensors::InstallNumericKeyFilter(ESignalValue);
@@ -88,7 +93,9 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     ERangePanel->setObjectName(QStringLiteral("ERangePanel"));
     auto* rr = new QHBoxLayout(ERangePanel);
     rr->setContentsMargins(0, 0, 0, 0);
-    rr->addWidget(new QLabel(QStringLiteral("Диапазон:"), ERangePanel));
+    auto* rangeCaption = new QLabel(QStringLiteral("Диапазон:"), ERangePanel);
+    rangeCaption->setObjectName(QStringLiteral("Label_Range"));
+    rr->addWidget(rangeCaption);
     ERangeStart = Edit(ERangePanel, "ERangeStart", 20);
     rr->addWidget(ERangeStart, 1);
     rr->addWidget(new QLabel(QStringLiteral("..."), ERangePanel));
@@ -138,12 +145,14 @@ TFrame_steps::TFrame_steps(QWidget* parent)
     btnDoNextStepHand = new QPushButton(QStringLiteral("на следующий шаг"), EAutoStepPanel);
     btnDoNextStepHand->setObjectName(QStringLiteral("btnDoNextStepHand"));
     btnDoNextStepHand->setEnabled(false);
-    btnPauseSteps = new QPushButton(QStringLiteral("Пауза"), EAutoStepPanel);
+    btnPauseSteps = new QPushButton(QStringLiteral("Пауза"), EAutoStepPanel); // a caption of the walk
     btnPauseSteps->setObjectName(QStringLiteral("btnPauseSteps"));
     btnPauseSteps->setEnabled(false);
     ar->addWidget(EAutoStep, 0, 0);
     ar->addWidget(EAutoStepInterval, 0, 1);
-    ar->addWidget(new QLabel(QStringLiteral("с"), EAutoStepPanel), 0, 2);
+    auto* seconds = new QLabel(QStringLiteral("с"), EAutoStepPanel);
+    seconds->setObjectName(QStringLiteral("Label_AutoStepUnit"));
+    ar->addWidget(seconds, 0, 2);
     ar->addWidget(ETime, 0, 3);
     ar->addWidget(btnDoNextStepHand, 1, 0, 1, 2);
     ar->addWidget(btnPauseSteps, 1, 2, 1, 2);
@@ -244,7 +253,7 @@ void TFrame_steps::Start()
     const bool countdown = EAutoStep->isChecked() && mode != kStepsNone;
     btnDoNextStepHand->setEnabled(true);
     btnPauseSteps->setEnabled(countdown);
-    btnPauseSteps->setText(QStringLiteral("Пауза"));
+    btnPauseSteps->setText(platform::Tr(QStringLiteral("Пауза")));
     for (QWidget* w : std::initializer_list<QWidget*>{EFixedSteps, ERangeStart, ERangeEnd, EAutoStep})
         w->setEnabled(false);
     for (QCheckBox* b : EStep)
@@ -266,7 +275,7 @@ void TFrame_steps::Stop()
         b->setEnabled(true);
     btnDoNextStepHand->setEnabled(false);
     btnPauseSteps->setEnabled(false);
-    btnPauseSteps->setText(QStringLiteral("Пауза"));
+    btnPauseSteps->setText(platform::Tr(QStringLiteral("Пауза")));
     ETime->clear();
     SetTyped(false);
 }
@@ -302,7 +311,7 @@ void TFrame_steps::PauseClick()
     m_program.SetPaused(!m_program.Paused());
     const bool paused = m_program.Paused();
     ETime->setText(paused ? QStringLiteral("пауза") : QString());
-    btnPauseSteps->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    btnPauseSteps->setText(paused ? platform::Tr(QStringLiteral("Продолжить")) : platform::Tr(QStringLiteral("Пауза")));
 }
 
 } // namespace measure

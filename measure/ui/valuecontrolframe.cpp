@@ -1,5 +1,7 @@
 #include "measure/ui/valuecontrolframe.h"
 
+#include "platform/language.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -105,7 +107,7 @@ void TFrame_ValueControl::SetMaximum(float maximum)
 void TFrame_ValueControl::SetUnit(const QString& unit)
 {
     if (!m_spinner.SetUnit(unit)) return;
-    Label_Units->setText(unit);
+    Label_Units->setText(platform::Tr(unit));
     Relabel();
 }
 

@@ -1,6 +1,7 @@
 #include "sensors/ui/fieldchecks.h"
 
 #include "platform/delay.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "base/numbers.h"
 
@@ -147,7 +148,7 @@ bool RequireFilled(bool report, std::initializer_list<QWidget*> controls)
                 SetBackground(c, kWrong);
                 if (g_marker) g_marker(c);
             }
-            platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"), g_missingText);
+            platform::Messages().Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")), g_missingText);
         }
         return false;
     }

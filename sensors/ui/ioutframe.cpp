@@ -16,6 +16,26 @@
 
 namespace sensors {
 
+void AddUnitItems(QComboBox* list)
+{
+    for (int i = 0; i < kUnitCount; ++i)
+        list->addItem(QString::fromUtf8(UnitText(i)), i);
+}
+
+QString CurrentUnit(const QComboBox* list)
+{
+    const QVariant index = list->currentData();
+    return index.isValid() ? QString::fromUtf8(UnitText(index.toInt())) : list->currentText();
+}
+
+bool SelectUnitItem(QComboBox* list, const QString& unit)
+{
+    const int i = list->findData(UnitIndex(unit));
+    if (i < 0) return false;
+    list->setCurrentIndex(i);
+    return true;
+}
+
 TFrame_std_Iout_tune::TFrame_std_Iout_tune(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("Frame_std_Iout_tune1"));
@@ -47,7 +67,7 @@ TFrame_std_Iout_tune::TFrame_std_Iout_tune(QWidget* parent) : QFrame(parent)
     ebFizMax->setObjectName(QStringLiteral("ebFizMax"));
     cbUniuFiz = new QComboBox(pnDiapFiz);
     cbUniuFiz->setObjectName(QStringLiteral("cbUniuFiz"));
-    for (int i = 0; i < kUnitCount; ++i) cbUniuFiz->addItem(QString::fromUtf8(UnitText(i)));
+    AddUnitItems(cbUniuFiz);
     cbUniuFiz->setCurrentIndex(0);
     grid->addWidget(caption, 0, 0, 1, 3);
     grid->addWidget(ebFizMin, 1, 0);
@@ -56,7 +76,7 @@ TFrame_std_Iout_tune::TFrame_std_Iout_tune(QWidget* parent) : QFrame(parent)
     layout->addWidget(pnDiapFiz);
     InstallNumericKeyFilter(ebFizMin);
     InstallNumericKeyFilter(ebFizMax);
-    m_outputUnit = cbUniuFiz->currentText();
+    m_outputUnit = CurrentUnit(cbUniuFiz);
 
     connect(ebFizMin, &QLineEdit::textChanged, this, [this] {
         m_physMin = ReadNumberOr0(ebFizMin->text());
@@ -89,7 +109,8 @@ void TFrame_std_Iout_tune::rb_Click()
 
 void TFrame_std_Iout_tune::cbUniuFizChange()
 {
-    m_outputUnit = m_enabled ? cbUniuFiz->currentText().left(31) : QStringLiteral("мА");
+    // the table's text, whatever language the list shows
+    m_outputUnit = m_enabled ? CurrentUnit(cbUniuFiz) : QStringLiteral("мА");
     m_unitFactor = sensors::UnitFactor(m_outputUnit);
     if (!IsFinite(m_unitFactor)) m_unitFactor = 1;
 }
@@ -149,8 +170,7 @@ void TFrame_std_Iout_tune::ClearScaling()
 
 void TFrame_std_Iout_tune::SelectUnit(const QString& text)
 {
-    const int i = cbUniuFiz->findText(text);
-    if (i >= 0) cbUniuFiz->setCurrentIndex(i);
+    SelectUnitItem(cbUniuFiz, text);
 }
 
 } // namespace sensors

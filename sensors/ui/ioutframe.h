@@ -16,6 +16,14 @@ class QRadioButton;
 
 namespace sensors {
 
+/// Fills `list` with the unit table, each item carrying its index (the texts follow the interface's
+/// language, the items keep what they stand for).
+void AddUnitItems(QComboBox* list);
+/// A unit list's unit: the table's text of the index its current item carries.
+QString CurrentUnit(const QComboBox* list);
+/// Selects the item of a unit list that stands for the table's `unit`; false when none does.
+bool SelectUnitItem(QComboBox* list, const QString& unit);
+
 class TFrame_std_Iout_tune : public QFrame {
     Q_OBJECT
 public:

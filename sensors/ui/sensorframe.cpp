@@ -5,6 +5,7 @@
 #include "sensors/ui/fieldchecks.h"
 #include "sensors/ui/ioutframe.h"
 #include "base/numbers.h"
+#include "platform/language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,9 @@ namespace {
 const QString kKindTexts[4] = {QStringLiteral("   ТС"), QStringLiteral("   ТП "),
                                QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")};
 const QString kUso = QStringLiteral("Сопротивление УСО");
+// The lists' items carry what they stand for (the kind; the USO range): their texts follow the
+// interface's language.
+const QString kUsoItem = QStringLiteral("uso");
 
 using devlink::Named;
 
@@ -32,7 +36,10 @@ QComboBox* TypeList(QWidget* parent, const char* name, SensorKind kind)
 {
     auto* cb = Named(new QComboBox(parent), name);
     for (int i = 0; i < TypeCount(kind); ++i)
-        cb->addItem(QString::fromUtf8(TypeRow(kind, i)->item));
+    {
+        const QString text = QString::fromUtf8(TypeRow(kind, i)->item);
+        cb->addItem(text, text == kUso ? QVariant(kUsoItem) : QVariant());
+    }
     return cb;
 }
 
@@ -43,8 +50,8 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     setObjectName(QStringLiteral("FrameSensor1"));
     auto* layout = new QVBoxLayout(this);
     cbType = Named(new QComboBox(this), "cbType");
-    for (const QString& t : kKindTexts)
-        cbType->addItem(t);
+    for (int k = 0; k < 4; ++k)
+        cbType->addItem(kKindTexts[k], k);
     cbType->setCurrentIndex(0);
     layout->addWidget(cbType);
 
@@ -97,8 +104,7 @@ TFrameSensor::TFrameSensor(QWidget* parent, const QString& polynomsPath) : QFram
     fizMin = Named(new QLineEdit(Panel_WorkDiap), "fizMin");
     fizMax = Named(new QLineEdit(Panel_WorkDiap), "fizMax");
     cbUniuFiz = Named(new QComboBox(Panel_WorkDiap), "cbUniuFiz");
-    for (int i = 0; i < kUnitCount; ++i)
-        cbUniuFiz->addItem(QString::fromUtf8(UnitText(i)));
+    AddUnitItems(cbUniuFiz);
     wl->addWidget(ebMin, 0, 0);
     wl->addWidget(ebMax, 0, 1);
     wl->addWidget(edUniuEl, 0, 2);
@@ -175,33 +181,29 @@ TFrameSensor::~TFrameSensor() = default;
 
 namespace {
 
-/// The kind of a type list text; no match is a thermometer.
-SensorKind KindOfText(const QString& t)
+/// The kind an item of the type list stands for; an item without one is a thermometer.
+SensorKind KindOfItem(const QComboBox* list, int i)
 {
-    // the kind texts as the list shows them, looked for in this order
-    static const QString kFind[4] = {QStringLiteral("   ТС"), QStringLiteral("   ТП"),
-                                     QStringLiteral(" Униф. сигнал"), QStringLiteral("  HART")};
-    for (int k = 0; k < 4; ++k)
-        if (t.contains(kFind[k])) return SensorKind(k);
-    return SensorKind::Rtd;
+    const QVariant kind = list->itemData(i);
+    return kind.isValid() ? SensorKind(kind.toInt()) : SensorKind::Rtd;
 }
 
 } // namespace
 
 SensorKind TFrameSensor::KindOfSelection() const
 {
-    return KindOfText(cbType->currentText());
+    return KindOfItem(cbType, cbType->currentIndex());
 }
 
 void TFrameSensor::Configure(const SensorConfig& c)
 {
     if (!c.kinds.empty()) {
         for (int i = cbType->count() - 1; i >= 0; --i)
-            if (std::find(c.kinds.begin(), c.kinds.end(), KindOfText(cbType->itemText(i))) == c.kinds.end())
+            if (std::find(c.kinds.begin(), c.kinds.end(), KindOfItem(cbType, i)) == c.kinds.end())
                 cbType->removeItem(i);
     }
     for (const QString& unit : c.removedUnits) {
-        const int i = cbUniuFiz->findText(unit);
+        const int i = cbUniuFiz->findData(UnitIndex(unit));
         if (i >= 0) cbUniuFiz->removeItem(i);
     }
     if (c.scalingOn || c.scalingLocked) cbStdOut->setChecked(true);
@@ -248,8 +250,7 @@ void TFrameSensor::KeepAutoOff()
 void TFrameSensor::LockCurrentInputUnit(const QString& unit)
 {
     QComboBox* list = Frame_std_Iout_tune1->cbUniuFiz;
-    const int i = list->findText(unit.trimmed());
-    list->setCurrentIndex(i >= 0 ? i : 0);
+    if (!SelectUnitItem(list, unit.trimmed())) list->setCurrentIndex(0);
     list->setEnabled(false);
 }
 
@@ -257,13 +258,14 @@ void TFrameSensor::SetRole(Role role)
 {
     m_channel.Setup().role = role;
     Frame_std_Iout_tune1->setVisible(role == Role::Source);
-    const int uso = cb_Std->findText(kUso);
+    const int uso = cb_Std->findData(kUsoItem);
+    const int hart = int(SensorKind::Hart);
     if (role == Role::Measuring) {
         if (uso >= 0) cb_Std->removeItem(uso);
-        if (cbType->findText(kKindTexts[3]) < 0) cbType->addItem(kKindTexts[3]);
+        if (cbType->findData(hart) < 0) cbType->addItem(kKindTexts[3], hart);
     } else {
-        if (uso < 0) cb_Std->addItem(kUso);
-        const int h = cbType->findText(kKindTexts[3]);
+        if (uso < 0) cb_Std->addItem(platform::Tr(kUso), kUsoItem);
+        const int h = cbType->findData(hart);
         if (h >= 0) cbType->removeItem(h);
     }
     Update();
@@ -307,7 +309,7 @@ void TFrameSensor::Update()
         s.index = cb_Std->currentIndex() == 4 ? 5 : cb_Std->currentIndex();
         const SensorType* row = TypeRow(SensorKind::Unified, s.index);
         s.signalUnit = s.elUnit = s.physUnit = QString::fromUtf8(row ? row->elUnit : "");
-        edUniuEl->setText(s.elUnit);
+        edUniuEl->setText(platform::Tr(s.elUnit)); // shown only
         if (iout) s.elUnit = QStringLiteral("мА");
         s.scaling = cbStdOut->isChecked();
         if (s.scaling) {
@@ -316,7 +318,7 @@ void TFrameSensor::Update()
             if (ReadNumber(fizMax->text(), &v) == 0) s.physMax = v;
             if (ReadNumber(ebMin->text(), &v) == 0) s.elMin = v;
             if (ReadNumber(ebMax->text(), &v) == 0) s.elMax = v;
-            s.physUnit = cbUniuFiz->currentText();
+            s.physUnit = CurrentUnit(cbUniuFiz);
             s.unitFactor = UnitFactor(s.physUnit.trimmed());
         }
         s.code = s.index + 15;
@@ -362,7 +364,7 @@ void TFrameSensor::cbTypeChange()
     SensorSetup& s = m_channel.Setup();
     s.autoColdJunction = cbIsAutoCompens->isChecked();
     if (!s.autoColdJunction && !HasNumber(ebCompensVal)) ebCompensVal->setText(QStringLiteral("0"));
-    Frame_std_Iout_tune1->SelectUnit(cbUniuFiz->currentText());
+    Frame_std_Iout_tune1->SelectUnit(CurrentUnit(cbUniuFiz));
     Update();
     Frame_std_Iout_tune1->LockUnits(s.isRtd || s.isThermocouple);
     Update();

@@ -42,6 +42,7 @@ cat >"$tmp/expected" <<TABLE
 -rw-r--r-- ./usr/share/applications/$id.desktop
 -rw-r--r-- ./usr/share/doc/lorikws/changelog.gz
 -rw-r--r-- ./usr/share/doc/lorikws/copyright
+-rw-r--r-- ./usr/share/lorikws/en.lng
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/$id.svg
 -rw-r--r-- ./usr/share/lintian/overrides/lorikws
 -rw-r--r-- ./usr/share/man/man1/lorik-sim.1.gz

@@ -95,6 +95,7 @@ TEST(DiskFaults, EveryFileTheProgramWroteStaysAsItWas)
             QTemporaryDir home(disk + QStringLiteral("/home-XXXXXX"));
             ASSERT_TRUE(home.isValid());
             testsupport::ScopedEnv env("LORIKWS_HOME", home.path().toLocal8Bit());
+            testsupport::ScopedDesktopLanguage russian("ru_RU.UTF-8");
             testsupport::ScopedSimDir simDir;
             platform::ScopedMessageRecorder messages;
             auto w = std::make_unique<TForm_Main>(StartOptions::FromArguments({QStringLiteral("lorikws")}));

@@ -1,5 +1,6 @@
 // Project files and language files over the one component model: what is a component, where its
 // values go, and texts whose ids do not depend on what else the window holds.
+#include "shell_fixture.h"
 #include "tests/support/widgets.h"
 #include "platform/ini.h"
 #include "sensors/ui/sensorframe.h"
@@ -96,6 +97,7 @@ public:
 class Projects : public ::testing::Test {
 protected:
     Projects() : home("LORIKWS_HOME", homeDir.path().toLocal8Bit()) {}
+    ~Projects() override { shelltest::ShellTest<platform::ScopedMessageRecorder>::ResetLanguage(); }
     QStringList Names(QObject* owner) const
     {
         QStringList out;
@@ -105,6 +107,7 @@ protected:
     }
     QTemporaryDir homeDir;
     testsupport::ScopedEnv home;
+    testsupport::ScopedDesktopLanguage russian{"ru_RU.UTF-8"};
     testsupport::ScopedSimDir simDir;
     platform::ScopedMessageRecorder messages;
 };

@@ -8,6 +8,9 @@ cleanup() { for p in $pids; do kill -9 "$p" 2>/dev/null; done; rm -rf "$home"; }
 trap cleanup EXIT
 mkdir -p "$home/sim"
 export LORIKWS_HOME="$home" LORIK_SIM_DIR="$home/sim" QT_QPA_PLATFORM=offscreen
+# the texts looked for below are the program's own: a Russian desktop
+export LANG=ru_RU.UTF-8
+unset LC_ALL LC_MESSAGES
 
 fail() { echo "$1"; for f in "$home"/*.log; do echo "== $f"; cat "$f"; done; exit 1; }
 

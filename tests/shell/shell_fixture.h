@@ -2,7 +2,9 @@
 // a started main window, and counting what the message service was given.
 #pragma once
 
+#include "platform/language.h"
 #include "shell/mainwindow.h"
+#include "shell/translation.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/scoped_env.h"
 
@@ -21,6 +23,17 @@ inline const QString kConnectFailed = QStringLiteral("Не удалось уст
 template <typename Messages> class ShellTest : public ::testing::Test {
 protected:
     ShellTest() : home("LORIKWS_HOME", homeDir.path().toLocal8Bit()) {}
+    ~ShellTest() override { ResetLanguage(); }
+
+public:
+    /// The language as the test process started: the program's own phrases, no Qt catalogue.
+    static void ResetLanguage()
+    {
+        platform::SetLanguage(platform::kRussian, nullptr);
+        shell::ApplyQtLanguage(platform::kEnglish);
+    }
+
+protected:
 
     /// A main window after its deferred start (`arg`: the command-line switch).
     static std::unique_ptr<shell::TForm_Main> Start(const char* arg = nullptr)
@@ -43,6 +56,8 @@ protected:
 
     QTemporaryDir homeDir;
     testsupport::ScopedEnv home;
+    /// The program's own texts unless a test chooses another language.
+    testsupport::ScopedDesktopLanguage desktop{"ru_RU.UTF-8"};
     testsupport::ScopedSimDir simDir;
     Messages messages;
 };

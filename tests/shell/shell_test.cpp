@@ -516,14 +516,15 @@ TEST_F(Shell, ReportParametersInProjectsAndLanguageFiles)
     EXPECT_EQ(editorRuns, 0); // a project never opens the editor
     EXPECT_EQ(kt->SelectedCalibrator(), nullptr);
 
-    // the language file carries neither the labelled edits' captions nor the calibrators' names
+    // the language file carries the labelled edits' captions (an interface in another language
+    // shows them too), never the calibrators' names, nor the add item (a phrase of the code)
     platform::IniFile lng;
     TranslateWindow(&w, lng, true);
     const QStringList keys = lng.Keys(QStringLiteral("Translate"));
     QStringList texts;
     for (const QString& k : keys)
         texts << lng.Value(QStringLiteral("Translate"), k);
-    EXPECT_FALSE(texts.contains(QStringLiteral("Владелец (собственник)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Владелец (собственник)")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Печь-1")));
     EXPECT_FALSE(texts.contains(QStringLiteral("- добавить -")));
     EXPECT_TRUE(texts.contains(QStringLiteral("  Параметры расчёта неопределённости  ")));
@@ -532,7 +533,8 @@ TEST_F(Shell, ReportParametersInProjectsAndLanguageFiles)
     platform::IniFile empty;
     TranslateWindow(&w, empty, false); // every text "?-id": the list of calibrators stays as it is
     EXPECT_EQ(kt->cb_KT->itemText(0), QStringLiteral("Печь-1"));
-    EXPECT_EQ(report->amp_D1_OWNER->EditLabel()->text(), QStringLiteral("Владелец (собственник)"));
+    EXPECT_TRUE(report->amp_D1_OWNER->EditLabel()->text().startsWith(QStringLiteral("?-id ")));
+    EXPECT_EQ(report->amp_D1_OWNER->text(), QStringLiteral("ООО Ромашка")); // the typed text is the user's
     EXPECT_TRUE(kt->CheckBox_KT->text().startsWith(QStringLiteral("?-id ")));
     ProgramWindows().assign({&w});
 }

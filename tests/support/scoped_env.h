@@ -18,6 +18,12 @@ public:
         if (m_had) m_old = qgetenv(name);
         qputenv(name, value);
     }
+    /// Unsets the variable for the lifetime of the object.
+    explicit ScopedEnv(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (m_had) m_old = qgetenv(name);
+        qunsetenv(name);
+    }
     ~ScopedEnv()
     {
         if (m_had)
@@ -30,6 +36,19 @@ private:
     std::string m_name;
     bool m_had;
     QByteArray m_old;
+};
+
+/// The desktop's language as the program reads it at start (LANG = `lang`, LC_ALL and LC_MESSAGES
+/// unset) for the lifetime of the object. The C library's and Qt's locales, read when the process
+/// started, are not touched.
+class ScopedDesktopLanguage {
+public:
+    explicit ScopedDesktopLanguage(const QByteArray& lang) : m_lang("LANG", lang) {}
+
+private:
+    ScopedEnv m_all{"LC_ALL"};
+    ScopedEnv m_messages{"LC_MESSAGES"};
+    ScopedEnv m_lang;
 };
 
 /// A private folder for virtual calibrator links (LORIK_SIM_DIR), so tests never see ports of

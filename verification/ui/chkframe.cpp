@@ -9,10 +9,12 @@
 #include "measure/ui/stepsframe.h"
 #include "measure/ui/valuecontrolframe.h"
 #include "platform/delay.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "sensors/ui/fieldchecks.h"
 #include "sensors/ui/ioutframe.h"
+#include "sensors/ui/labelededit.h"
 #include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
 #include "verification/ui/ktframe.h"
@@ -21,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -457,6 +460,7 @@ void TFrame_Chk::BuildProcedure(QWidget* tab, const QString& polynomsPath)
         Panel_Etl_el->setFrameShape(QFrame::StyledPanel);
         Panel_Etl_el->setFont(bold);
         Panel_Etl_el->hide();
+        sensors::KeepUntranslated(Panel_Etl_el); // a value with its unit, no caption
         l->addWidget(Panel_Etl_el);
         l->addStretch();
     }
@@ -692,7 +696,7 @@ void TFrame_Chk::ShowEmulatedSignal()
                              ? m_run->Point().referenceSignal
                              : FrameSensor_SC->Channel().PhysToEl(Frame_ValueControl1->Value());
     Panel_Etl_el->setText(sensors::FixedText(signal, 3) + QStringLiteral(" ") +
-                          (s.signalUnit.isEmpty() ? s.elUnit : s.signalUnit));
+                          platform::Tr(s.signalUnit.isEmpty() ? s.elUnit : s.signalUnit));
 }
 
 int TFrame_Chk::SpinnerChanged(float value)
@@ -720,15 +724,25 @@ int TFrame_Chk::StepValue(float value)
     return 0;
 }
 
+void TFrame_Chk::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange && m_run) {
+        RefreshUnitLabels();
+        ShowEmulatedSignal();
+    }
+    devlink::TDeviceFrame::changeEvent(e);
+}
+
 void TFrame_Chk::RefreshUnitLabels()
 {
     const sensors::SensorSetup& s = CurrentSensor()->Setup();
+    // units as the interface's language writes them
     for (QLabel* l : {lab_Meas_fiz_unit, lab_Etl_fiz_unit, lab_SKO_unit, lab_U_unit})
-        l->setText(s.physUnit);
-    lab_MeasEl_unit->setText(s.elUnit);
+        l->setText(platform::Tr(s.physUnit));
+    lab_MeasEl_unit->setText(platform::Tr(s.elUnit));
     // the emulated signal in its own unit (мВ for a thermocouple), not the instrument's output's
-    lab_Etl_el_unit->setText(m_run->CurrentKind() == KindSecondary && !s.signalUnit.isEmpty() ? s.signalUnit
-                                                                                              : s.elUnit);
+    lab_Etl_el_unit->setText(platform::Tr(
+        m_run->CurrentKind() == KindSecondary && !s.signalUnit.isEmpty() ? s.signalUnit : s.elUnit));
     const QString e = m_run->CurrentKind() == KindTemperature ? QStringLiteral("°C") : QStringLiteral("%");
     lab_Err_unit->setText(e);
     lab_Err_ok_unit->setText(e);

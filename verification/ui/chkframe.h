@@ -147,6 +147,10 @@ public:
     QPushButton* Btn_ToReport;
     QTimer* Timer_Processing;
 
+protected:
+    /// The interface's language changed: the unit labels follow it.
+    void changeEvent(QEvent* e) override;
+
 private:
     class PageIo;
     friend class PageIo;

@@ -3,6 +3,7 @@
 #include "link/ui/framekit.h"
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "sensors/ui/fieldchecks.h"
 #include "sensors/ui/labelededit.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -222,7 +224,7 @@ TFrame_KT::TFrame_KT(const QString& listPath, QWidget* parent) : QFrame(parent),
     m_list.Load(m_path);
     for (int i = 0; i < m_list.Count(); ++i)
         cb_KT->addItem(CalibratorName(*m_list.At(i)));
-    cb_KT->addItem(kAddItem);
+    cb_KT->addItem(platform::Tr(kAddItem));
     cb_KT->setCurrentIndex(0);
 
     connect(cb_KT, &QComboBox::currentIndexChanged, this, [this] { cb_KTChange(); });
@@ -383,6 +385,13 @@ TFrame_KT::SaveOutcome TFrame_KT::SaveList(bool unattended)
         return SaveOutcome::Failed;
     }
     return SaveOutcome::Saved;
+}
+
+void TFrame_KT::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange && AddItemIndex() < cb_KT->count())
+        cb_KT->setItemText(AddItemIndex(), platform::Tr(kAddItem));
+    QFrame::changeEvent(e);
 }
 
 } // namespace verification

@@ -112,6 +112,10 @@ public:
     QRadioButton* rb_RETAN_errByValue;
     QLineEdit* cb_RETAN_ErrValue;
 
+protected:
+    /// The interface's language changed: the add item follows it (the names are the user's).
+    void changeEvent(QEvent* e) override;
+
 private:
     sensors::TCalibratorRecord* RecordAt(int index) const;
     int AddItemIndex() const { return m_list.Count(); }

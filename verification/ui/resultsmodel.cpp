@@ -1,6 +1,7 @@
 #include "verification/ui/resultsmodel.h"
 
 #include "base/numbers.h"
+#include "platform/language.h"
 #include "verification/budget.h"
 #include "verification/verdict.h"
 
@@ -185,21 +186,21 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColNumber:
         return QStringLiteral("    №");
     case ColReference:
-        return QStringLiteral("Эталон");
+        return platform::Tr(QStringLiteral("Эталон"));
     case ColMeasured:
-        return QStringLiteral("Измеренное");
+        return platform::Tr(QStringLiteral("Измеренное"));
     case ColErrorOrU: {
-        if (verdicts) return QString(QStringLiteral("Погрешность") + unit);
+        if (verdicts) return platform::Tr(QStringLiteral("Погрешность")) + unit;
         QString k;
         bool gum = false;
-        if (!SharedCoverage(&k, &gum)) k = QStringLiteral("k по точкам");
-        return QString(QStringLiteral("Расш. неопр. U (") + (gum ? QStringLiteral("GUM, ") : QString()) + k +
-                       QLatin1Char(')'));
+        if (!SharedCoverage(&k, &gum)) k = platform::Tr(QStringLiteral("k по точкам"));
+        return QString(platform::Tr(QStringLiteral("Расш. неопр. U (")) + (gum ? QStringLiteral("GUM, ") : QString()) +
+                       k + QLatin1Char(')'));
     }
     case ColTolerance:
-        return verdicts ? QStringLiteral("Допуск") + unit : QString();
+        return verdicts ? platform::Tr(QStringLiteral("Допуск")) + unit : QString();
     case ColVerdict:
-        return verdicts ? QStringLiteral("Результат") : QString();
+        return verdicts ? platform::Tr(QStringLiteral("Результат")) : QString();
     case ColTur:
         return QStringLiteral("TUR");
     default:

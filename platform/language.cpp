@@ -1,0 +1,198 @@
+#include "platform/language.h"
+
+#include "platform/ini.h"
+#include "platform/messages.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+const QString kSection = QStringLiteral("Translate");
+
+// The phrases shown outside the message table; a new one shown through Tr() belongs here, so that
+// a generated language file holds it.
+const char* const kPhrases[] = {
+    // box captions
+    "Ошибка",
+    "Внимание",
+    "АРМ ЛОРИК",
+    // file writes (platform/filewrite.cpp)
+    "на диске нет места",
+    "превышена дисковая квота",
+    "нет прав на запись",
+    "диск доступен только для чтения",
+    "папка не существует",
+    "на месте файла находится папка",
+    "файл слишком велик",
+    "слишком длинное имя файла",
+    "ошибка ввода-вывода",
+    " (код %1)",
+    "\nПричина: ",
+    // the link
+    "Обрыв связи с ЛОРИК!",
+    "разомкнут",
+    "замкнут",
+    "виртуальный калибратор ЛОРИК",
+    // the program and its commands
+    "Программа уже работает с папкой данных\n %1",
+    "\n(процесс %1)",
+    ".\nВторая копия не запускается, чтобы не испортить файлы первой.",
+    "Проект АРМ ЛОРИК (*.aip)",
+    "Открыть проект",
+    "Создать новый проект",
+    "Сохранить проект как",
+    "Файл проекта\n %1\nповреждён: то, что не удалось прочитать, взято по умолчанию.",
+    "\nПрежний файл сохранён как\n %1",
+    "Файл справки не найден!",
+    "Файл языка не найден:\n %1",
+    "Язык",
+    "Версия 2.3",
+    "Сопротивление УСО",
+    "- добавить -",
+    // the pages' messages
+    "Допустимый диапазон: ",
+    "Выход параметра за границу диапазона. ",
+    "Нет данных для сохранения",
+    "Офисный пакет LibreOffice не установлен!",
+    "Таблица не сохранена в файл\n %1",
+    "LibreOffice Calc не записал файл",
+    "Таблица не передана в LibreOffice Calc (ошибка %1).",
+    "Принтер не найден.\nСохранить график в файл PDF?",
+    "Не удалось напечатать график на принтере ",
+    "Пауза",
+    "Продолжить",
+    // units as the pages show them
+    "°С", // with the Cyrillic letter, as the unit table writes it
+    "мВ",
+    "В",
+    "Ом",
+    "мА",
+    "МПа",
+    "кПа",
+    "Па",
+    "кгс/м2",
+    "кгс/см2",
+    "мм.рт.ст.",
+    "бар",
+    "атм",
+    // the archive list's columns (device/archive.cpp)
+    "Режим",
+    "дата",
+    "время",
+    "сер. номер",
+    "класс",
+    "минимум",
+    "максимум",
+    "Изм. физ.",
+    "Изм. эл.",
+    "Эталон",
+    "ДПП, %",
+    "ОПП, %",
+    "Результат",
+    "реле 1",
+    "реле 2",
+    // the results list's columns (verification/ui/resultsmodel.cpp)
+    "Измеренное",
+    "Погрешность",
+    "Расш. неопр. U (k = 2)",
+    "Допуск",
+    "Автоматизированное рабочее место ЛОРИК",
+};
+
+struct State {
+    QString code = kRussian;
+    QHash<QString, QString> texts; // phrase id -> text, empty for Russian
+};
+
+State& Current()
+{
+    static State s;
+    return s;
+}
+
+bool IsRussianLocale(const QByteArray& value)
+{
+    return value.startsWith("ru");
+}
+
+} // namespace
+
+QString TextId(const QString& path)
+{
+    // FNV-1a over the UTF-16 path, folded to 31 bits: a positive decimal id.
+    std::uint32_t h = 2166136261u;
+    for (QChar c : path) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return QString::number(h & 0x7FFFFFFFu);
+}
+
+QString PhraseId(const QString& russian)
+{
+    return TextId(QStringLiteral("#phrase/") + russian);
+}
+
+QString LanguageCode()
+{
+    return Current().code;
+}
+
+QString DesktopLanguage()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) return IsRussianLocale(value) ? kRussian : kEnglish;
+    }
+    return kEnglish;
+}
+
+QString ChooseLanguage(const QString& chosen)
+{
+    return chosen == kRussian || chosen == kEnglish ? chosen : DesktopLanguage();
+}
+
+QString LanguageFileName(const QString& code)
+{
+    return code == kEnglish ? QStringLiteral("en.lng") : QString();
+}
+
+QString Tr(const QString& russian)
+{
+    const State& s = Current();
+    if (s.texts.isEmpty()) return russian;
+    return s.texts.value(PhraseId(russian), russian);
+}
+
+void SetLanguage(const QString& code, const IniFile* file)
+{
+    State& s = Current();
+    s.code = code;
+    s.texts.clear();
+    if (!file) return;
+    for (const QString& p : Phrases()) {
+        const QString id = PhraseId(p);
+        if (file->HasKey(kSection, id)) s.texts.insert(id, file->Value(kSection, id));
+    }
+}
+
+QStringList Phrases()
+{
+    QStringList out;
+    for (int n = 0; n <= kLastMessage; ++n)
+        if (!out.contains(MessageSource(n))) out << MessageSource(n);
+    for (const char* p : kPhrases)
+        out << QString::fromUtf8(p);
+    return out;
+}
+
+int SavePhrases(IniFile& file)
+{
+    const QStringList phrases = Phrases();
+    for (const QString& p : phrases)
+        file.SetValue(kSection, PhraseId(p), p);
+    return int(phrases.size());
+}
+
+} // namespace platform

@@ -1,0 +1,308 @@
+// The interface's language: the desktop's by default, the user's choice from Settings → Language
+// kept in the settings file, switched while the program runs, and the shipped English file complete.
+#include "shell_fixture.h"
+
+#include "measure/ui/chartview.h"
+#include "platform/ini.h"
+#include "platform/language.h"
+#include "platform/messages.h"
+#include "platform/messageservice.h"
+#include "shell/commands.h"
+#include "shell/paths.h"
+#include "shell/translation.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <optional>
+
+namespace {
+
+using namespace shell;
+using Language = shelltest::ShellTest<platform::ScopedMessageRecorder>;
+
+// Where a widget sits: its names from the window down (an unnamed one by its class and place).
+QString PathOf(const QObject* o)
+{
+    QStringList names;
+    for (; o; o = o->parent()) {
+        QString name = o->objectName();
+        if (name.isEmpty()) {
+            name = QString::fromLatin1(o->metaObject()->className());
+            if (o->parent()) name += QLatin1Char('@') + QString::number(o->parent()->children().indexOf(o));
+        }
+        names.prepend(name);
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+// Every text the window shows or can show (whatever page is current, hidden or not), by where it
+// sits: captions, hints, items, tab and column captions, chart titles, menus, the title. Fields the
+// user types into are data, and the language items are each language's own name.
+QMap<QString, QString> WindowTexts(TForm_Main& w)
+{
+    QMap<QString, QString> out;
+    auto add = [&](const QObject* o, const QString& what, const QString& text) {
+        if (!text.isEmpty()) out.insert(PathOf(o) + QLatin1Char('#') + what, text);
+    };
+    out.insert(QStringLiteral("#title"), w.windowTitle());
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        add(c, QStringLiteral("hint"), c->toolTip());
+        if (auto* l = qobject_cast<QLabel*>(c)) add(c, QStringLiteral("text"), l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) add(c, QStringLiteral("text"), b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(c)) add(c, QStringLiteral("title"), g->title());
+        if (auto* m = qobject_cast<QMenu*>(c)) add(c, QStringLiteral("title"), m->title());
+        if (auto* t = qobject_cast<QTabBar*>(c))
+            for (int i = 0; i < t->count(); ++i)
+                add(c, QStringLiteral("tab%1").arg(i), t->tabText(i));
+        if (auto* cb = qobject_cast<QComboBox*>(c))
+            for (int i = 0; i < cb->count(); ++i)
+                add(c, QStringLiteral("item%1").arg(i), cb->itemText(i));
+        if (auto* l = qobject_cast<QListWidget*>(c))
+            for (int i = 0; i < l->count(); ++i)
+                add(c, QStringLiteral("item%1").arg(i), l->item(i)->text());
+        if (auto* v = qobject_cast<QAbstractItemView*>(c); v && v->model())
+            for (int i = 0; i < v->model()->columnCount(); ++i)
+                add(c, QStringLiteral("column%1").arg(i),
+                    v->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
+        if (auto* chart = qobject_cast<measure::TChartView*>(c)) {
+            add(c, QStringLiteral("chart"), chart->Title());
+            for (auto axis : {measure::ChartAxis::Bottom, measure::ChartAxis::Left, measure::ChartAxis::Right})
+                add(c, QStringLiteral("axis%1").arg(int(axis)), chart->AxisTitle(axis));
+            for (int i = 0; i < chart->SeriesCount(); ++i)
+                add(c, QStringLiteral("series%1").arg(i), chart->SeriesName(i));
+        }
+    }
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() != QStringLiteral("Русский")) add(a, QStringLiteral("action"), a->text());
+    return out;
+}
+
+bool HasCyrillic(const QString& t)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    return cyrillic.match(t).hasMatch();
+}
+
+QStringList Russian(const QMap<QString, QString>& texts)
+{
+    QStringList out;
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        if (HasCyrillic(it.value())) out << it.key() + QStringLiteral(" = ") + it.value();
+    return out;
+}
+
+TEST(DesktopLanguage, FollowsTheLocaleVariablesInTheirOrder)
+{
+    struct Row {
+        const char *all, *messages, *lang, *expected;
+    } rows[] = {
+        {nullptr, nullptr, "ru_RU.UTF-8", "ru"},
+        {nullptr, nullptr, "ru_UA.UTF-8", "ru"},
+        {nullptr, nullptr, "ru", "ru"},
+        {nullptr, nullptr, "en_US.UTF-8", "en"},
+        {nullptr, nullptr, "de_DE.UTF-8", "en"},
+        {nullptr, nullptr, "C.UTF-8", "en"},
+        {nullptr, nullptr, "C", "en"},
+        {nullptr, nullptr, nullptr, "en"},           // nothing set
+        {nullptr, "ru_RU.UTF-8", "en_US.UTF-8", "ru"}, // the messages' locale before LANG
+        {"en_GB.UTF-8", "ru_RU.UTF-8", "ru_RU.UTF-8", "en"}, // LC_ALL before both
+        {"ru_RU.UTF-8", nullptr, "C", "ru"},
+    };
+    for (const Row& r : rows) {
+        testsupport::ScopedDesktopLanguage clean("");
+        std::optional<testsupport::ScopedEnv> all, messages, lang;
+        if (r.all) all.emplace("LC_ALL", QByteArray(r.all));
+        if (r.messages) messages.emplace("LC_MESSAGES", QByteArray(r.messages));
+        if (r.lang) lang.emplace("LANG", QByteArray(r.lang));
+        else lang.emplace("LANG");
+        const QString row = QStringLiteral("LC_ALL=%1 LC_MESSAGES=%2 LANG=%3")
+                                .arg(QString::fromLatin1(r.all), QString::fromLatin1(r.messages),
+                                     QString::fromLatin1(r.lang));
+        EXPECT_EQ(platform::DesktopLanguage(), QString::fromLatin1(r.expected)) << row.toStdString();
+        // a choice the settings file keeps wins; anything else there counts as no choice
+        EXPECT_EQ(platform::ChooseLanguage(QStringLiteral("ru")), QStringLiteral("ru")) << row.toStdString();
+        EXPECT_EQ(platform::ChooseLanguage(QStringLiteral("en")), QStringLiteral("en")) << row.toStdString();
+        EXPECT_EQ(platform::ChooseLanguage(QStringLiteral("de")), QString::fromLatin1(r.expected))
+            << row.toStdString();
+    }
+}
+
+TEST_F(Language, TheDesktopDecidesUntilTheUserChoosesAndTheChoiceIsKept)
+{
+    {
+        testsupport::ScopedDesktopLanguage english("en_US.UTF-8");
+        auto w = Start();
+        EXPECT_EQ(w->Language(), QStringLiteral("en"));
+        EXPECT_EQ(w->PagesWidget()->tabText(0), QStringLiteral("  Connection  "));
+        EXPECT_EQ(w->ChosenLanguage(), QString()); // the desktop's, nothing chosen
+        w->CloseSequence();
+    }
+    platform::IniFile ini;
+    ini.Load(SettingsPath());
+    EXPECT_FALSE(ini.HasKey(QStringLiteral("Main"), QStringLiteral("Language")))
+        << "a language nobody chose is not written as a choice";
+    {
+        auto w = Start(); // the fixture's desktop is Russian
+        EXPECT_EQ(w->Language(), QStringLiteral("ru"));
+        EXPECT_EQ(w->PagesWidget()->tabText(0), QStringLiteral("  Настройка связи  "));
+        // Settings → Language → English
+        QAction* english = nullptr;
+        for (QAction* a : w->findChild<QMenu*>(QStringLiteral("N_Language"))->actions())
+            if (a->text() == QStringLiteral("English")) english = a;
+        ASSERT_TRUE(english);
+        EXPECT_FALSE(english->isChecked());
+        english->trigger();
+        EXPECT_TRUE(english->isChecked());
+        EXPECT_EQ(w->Language(), QStringLiteral("en"));
+        EXPECT_EQ(w->PagesWidget()->tabText(0), QStringLiteral("  Connection  "));
+        w->CloseSequence();
+    }
+    ini.Load(SettingsPath());
+    EXPECT_EQ(ini.Value(QStringLiteral("Main"), QStringLiteral("Language")), QStringLiteral("en"));
+    {
+        auto w = Start(); // a Russian desktop, and the user chose English
+        EXPECT_EQ(w->Language(), QStringLiteral("en"));
+        EXPECT_EQ(w->findChild<QMenu*>(QStringLiteral("MMSettings"))->title(), QStringLiteral("Settings"));
+        EXPECT_EQ(w->findChild<QMenu*>(QStringLiteral("N_Language"))->title(), QStringLiteral("Language"));
+        EXPECT_EQ(PrepareLanguage(), QStringLiteral("en")) << "the start before the window reads the same choice";
+    }
+}
+
+TEST_F(Language, EveryTextOfEveryPageFollowsAndComesBack)
+{
+    StartOptions admin;
+    admin.admin = true; // the calibration page too
+    auto w = std::make_unique<TForm_Main>(admin);
+    w->DeferredStart();
+    const QMap<QString, QString> russian = WindowTexts(*w);
+    ASSERT_GT(russian.size(), 300);
+    ASSERT_FALSE(Russian(russian).isEmpty());
+
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+    const QMap<QString, QString> english = WindowTexts(*w);
+    const QStringList left = Russian(english);
+    EXPECT_TRUE(left.isEmpty()) << "texts left in Russian:\n" << left.join(QLatin1Char('\n')).toStdString();
+    for (auto it = english.begin(); it != english.end(); ++it)
+        EXPECT_FALSE(it.value().startsWith(QStringLiteral("?-id "))) << it.key().toStdString();
+    EXPECT_EQ(w->windowTitle().trimmed(), QStringLiteral("LORIK Workstation"));
+    EXPECT_EQ(w->StatusPanelText(3), QStringLiteral("Relay 1:"));
+
+    ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
+    const QMap<QString, QString> back = WindowTexts(*w);
+    for (auto it = russian.begin(); it != russian.end(); ++it)
+        EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(back.size(), russian.size());
+}
+
+TEST_F(Language, ValuesShownSinceTheStartAreLeftAlone)
+{
+    auto w = Start();
+    // the link state the window shows follows the language; a text the program put in a caption's
+    // place since the start (a value) is not the walk's to change
+    w->StatusText(0, w->ListText(QStringLiteral("strConst_Msg"), 3));
+    auto* value = w->findChild<QLabel*>(QStringLiteral("StatusPanel6"));
+    ASSERT_TRUE(value);
+    value->setText(QStringLiteral("12.345"));
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+    EXPECT_EQ(w->StatusPanelText(0), QStringLiteral("Not connected"));
+    EXPECT_EQ(value->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(w->StatusPanelText(3), QStringLiteral("Relay 1:"));
+    ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
+    EXPECT_EQ(w->StatusPanelText(0), QStringLiteral("Нет связи"));
+    EXPECT_EQ(value->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(w->StatusPanelText(3), QStringLiteral("Реле 1:"));
+}
+
+TEST_F(Language, MessagesAndPhrasesFollowTheLanguage)
+{
+    auto w = Start();
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+    struct Row {
+        int message;
+        const char* expected;
+    } rows[] = {
+        {15, "Cannot access the sensor characteristic library!"},
+        {16, "Could not save the program settings!"},
+        {9, "The LORIK archive file is damaged!"},
+    };
+    for (const Row& r : rows) {
+        messages.Clear();
+        EXPECT_EQ(platform::ErrorMessage(r.message), 0);
+        ASSERT_EQ(messages.Entries().size(), 1u);
+        EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Error")) << r.message;
+        EXPECT_EQ(messages.Entries()[0].text, QString::fromUtf8(r.expected)) << r.message;
+    }
+    messages.Clear();
+    platform::ErrorMessageFmt(18, QStringLiteral("libpolynoms.so"));
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Library libpolynoms.so not found!")});
+    // no message is left untranslated: a phrase missing from the file would come out Russian
+    for (int n = 0; n <= platform::kLastMessage; ++n)
+        EXPECT_FALSE(HasCyrillic(platform::MessageText(n))) << n;
+    for (const QString& p : platform::Phrases())
+        EXPECT_FALSE(HasCyrillic(platform::Tr(p))) << p.toStdString();
+    // the link's own message and the help command
+    messages.Clear();
+    w->Commands().Help();
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Help file not found!")});
+
+    ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
+    EXPECT_EQ(platform::MessageText(15), QStringLiteral("Ошибка доступа к библиотеке полиномов!"));
+    EXPECT_EQ(platform::Tr(QStringLiteral("Ошибка")), QStringLiteral("Ошибка"));
+}
+
+TEST_F(Language, AMissingLanguageFileChangesNothing)
+{
+    auto w = Start();
+    struct Away {
+        QString path = LanguageFilePath(QStringLiteral("en.lng"));
+        Away() { QFile::rename(path, path + QStringLiteral(".away")); }
+        ~Away() { QFile::rename(path + QStringLiteral(".away"), path); }
+    };
+    bool switched;
+    {
+        Away away;
+        switched = w->SwitchLanguage(platform::kEnglish);
+    }
+    EXPECT_FALSE(switched);
+    EXPECT_EQ(w->Language(), QStringLiteral("ru"));
+    EXPECT_EQ(w->PagesWidget()->tabText(0), QStringLiteral("  Настройка связи  "));
+    EXPECT_EQ(w->ChosenLanguage(), QString());
+}
+
+// The shipped file holds exactly the ids the program generates ("save_lng"): none missing, none
+// the program no longer has. scripts/lng_check.py prints the same lists with the texts.
+TEST_F(Language, TheEnglishFileHoldsEveryIdTheProgramGenerates)
+{
+    { auto w = Start("save_lng"); }
+    platform::IniFile generated, english;
+    ASSERT_TRUE(generated.Load(ProgramDir() + QStringLiteral("/soft_generated.lng")));
+    ASSERT_TRUE(english.Load(QStringLiteral(LORIK_SOURCE_DIR "/shell/en.lng")));
+    const QString section = QStringLiteral("Translate");
+    QStringList missing, unknown;
+    for (const QString& id : generated.Keys(section))
+        if (!english.HasKey(section, id)) missing << id + QLatin1Char('=') + generated.Value(section, id);
+    for (const QString& id : english.Keys(section))
+        if (!generated.HasKey(section, id)) unknown << id + QLatin1Char('=') + english.Value(section, id);
+    EXPECT_TRUE(missing.isEmpty()) << "ids the English file lacks:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unknown.isEmpty()) << "ids the program no longer has:\n"
+                                   << unknown.join(QLatin1Char('\n')).toStdString();
+    // every phrase is among them
+    for (const QString& p : platform::Phrases())
+        EXPECT_TRUE(generated.HasKey(section, platform::PhraseId(p))) << p.toStdString();
+    EXPECT_EQ(english.UnreadLines(), 0);
+}
+
+} // namespace
