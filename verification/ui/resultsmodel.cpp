@@ -190,7 +190,7 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
     case ColMeasured:
         return platform::Tr(QStringLiteral("Измеренное"));
     case ColErrorOrU: {
-        if (verdicts) return platform::Tr(QStringLiteral("Погрешность")) + unit;
+        if (verdicts) return QString(platform::Tr(QStringLiteral("Погрешность")) + unit);
         QString k;
         bool gum = false;
         if (!SharedCoverage(&k, &gum)) k = platform::Tr(QStringLiteral("k по точкам"));
