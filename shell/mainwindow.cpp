@@ -18,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/ddepublisher.h"
+#include "shell/historylink.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/textlists.h"
@@ -133,6 +134,7 @@ TForm_Main::TForm_Main(const StartOptions& options, QWidget* parent) : QMainWind
     resize(1114, 720);
     m_session = new devlink::LinkSession(this);
     m_commands = std::make_unique<TMainCommands>(*this);
+    m_history = new THistoryLink(*this);
     BuildMenu();
     BuildStatusBar();
     ConnectSession(); // before the pages: the status bar shows a change before the pages follow it
@@ -226,6 +228,13 @@ void TForm_Main::BuildMenu()
     settings->setObjectName(QStringLiteral("MMSettings"));
     connect(action(settings, "N1", "Каталог с шаблонами Excell", true), &QAction::triggered, this,
             [c] { c->TemplateFolder(); });
+    connect(action(settings, "MMHistoryDatabase", "База данных истории поверок ...", true), &QAction::triggered,
+            this, [this] { m_history->DatabaseDialog(); });
+    QMenu* history = menuBar()->addMenu(QStringLiteral("История"));
+    history->setObjectName(QStringLiteral("MMHistory"));
+    QAction* historyWindow = action(history, "MMHistoryWindow", "История поверок", true);
+    historyWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    connect(historyWindow, &QAction::triggered, this, [this] { m_history->OpenWindow(); });
     QMenu* language = menuBar()->addMenu(QStringLiteral("Language"));
     language->setObjectName(QStringLiteral("MMLanguage"));
     language->menuAction()->setVisible(false);
@@ -307,6 +316,15 @@ void TForm_Main::BuildPages()
     // a list restored at start or changed on the results page: the results tab's count follows
     connect(result, &verification::TFrame_Chk_result::resultsChanged, chk, &verification::TFrame_Chk::ResultsChanged);
     connect(result, &verification::TFrame_Chk_result::restored, chk, &verification::TFrame_Chk::RecordRestored);
+    // what the program keeps beside a stored protocol: the history record
+    result->protocolMade = [this](const verification::TFrame_Chk_result::MadeProtocol& made) {
+        RecordHistory(made);
+    };
+    result->saveToHistory = [this](const verification::TFrame_Chk_result::MadeProtocol& made) {
+        RecordHistory(made);
+    };
+    result->RefreshResults();
+    chk->runStarted = [this] { m_history->RunStarted(); };
     AddPage<device::TFrameArchive>(this, m_pages, "Archive", "  Архив   ", "FrameArchive1");
 }
 
@@ -330,6 +348,42 @@ void TForm_Main::BuildStatusBar()
     m_statusPanels[6]->setText(QStringLiteral("Реле 2:"));
     m_statusPanels[6]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statusPanels[7]->setAlignment(Qt::AlignCenter);
+    m_historyStatus = new QLabel(this);
+    m_historyStatus->setObjectName(QStringLiteral("StatusHistory"));
+    m_historyStatus->setContentsMargins(5, 2, 5, 0);
+    statusBar()->addPermanentWidget(m_historyStatus);
+}
+
+void TForm_Main::SetHistoryStatus(const QString& text, const QString& why)
+{
+    m_historyStatus->setText(text);
+    m_historyStatus->setToolTip(why);
+    QPalette p = m_historyStatus->palette();
+    p.setColor(QPalette::WindowText, why.isEmpty() ? palette().color(QPalette::WindowText) : QColor(255, 0, 0));
+    m_historyStatus->setPalette(p);
+}
+
+QString TForm_Main::HistoryStatusText() const
+{
+    return m_historyStatus->text();
+}
+
+void TForm_Main::RecordHistory(const verification::TFrame_Chk_result::MadeProtocol& made)
+{
+    m_history->Record(made);
+}
+
+void TForm_Main::SetHistoryTarget(const history::Target& target)
+{
+    m_settings.history = target;
+    // kept at once, not only at close: the other keys of the file stay as they are
+    platform::IniFile ini;
+    ini.Load(SettingsPath());
+    history::WriteTarget(ini, target, DataDir());
+    int error = 0;
+    if (!ini.Save(SettingsPath(), &error))
+        platform::ReportWriteFailure(SettingsPath(), error, platform::MessageText(16));
+    m_history->SetTarget(target);
 }
 
 QStringList TForm_Main::PageNames() const
@@ -406,6 +460,8 @@ void TForm_Main::DeferredStart()
         results->DetectOfficeSuites();
         results->RecoverJournal();
     }
+    // the calibration history: the due count once the start has ended
+    m_history->Start(m_settings.history);
     // A journal a crashed measurement left is offered once the start has ended.
     if (auto* mesure = findChild<measure::TFrameMesure*>())
         QTimer::singleShot(0, mesure, [mesure] { mesure->OfferRecovery(); });

@@ -6,6 +6,7 @@
 #include "link/ui/pagehost.h"
 #include "link/session.h"
 #include "shell/settings.h"
+#include "verification/ui/resultsframe.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +27,7 @@ class TFrameFindDevice;
 namespace shell {
 
 class DdePublisher;
+class THistoryLink;
 class TMainCommands;
 
 /// The first command-line argument, compared in lower case.
@@ -92,6 +94,16 @@ public:
     devlink::TInterface* Link() { return m_session->Link(); }
     bool IsConnected() const { return m_session->IsConnected(); }
 
+    /// The calibration history: its session, window and status.
+    THistoryLink& History() const { return *m_history; }
+    /// Records a verification in the history (after a protocol was stored, or without one).
+    void RecordHistory(const verification::TFrame_Chk_result::MadeProtocol& made);
+    /// The history's part of the status bar (the due count, or why the database cannot be used).
+    void SetHistoryStatus(const QString& text, const QString& why);
+    QString HistoryStatusText() const;
+    /// The history's database from now on; kept in the settings file at once.
+    void SetHistoryTarget(const history::Target& target);
+
     /// Called with everything the program opens through the desktop (tests replace it).
     std::function<void(const QString&)> desktopOpener;
     /// Answer for the questions of the close sequence when closing unattended (a signal).
@@ -130,6 +142,8 @@ private:
     QTimer* m_timerStart = nullptr;
     QTimer* m_timerWrongEdit = nullptr;
     DdePublisher* m_dde = nullptr;
+    THistoryLink* m_history = nullptr;
+    QLabel* m_historyStatus = nullptr;
 };
 
 } // namespace shell

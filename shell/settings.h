@@ -4,6 +4,7 @@
 // close; keys the program does not write are kept.
 #pragma once
 
+#include "history/target.h"
 #include "verification/conditions.h"
 
 #include <QRect>
@@ -22,6 +23,8 @@ struct ProgramSettings {
     QStringList helpTopicNames; ///< "HelpIDs" keys in file order
     QStringList helpTopicValues;
     verification::ConditionLimits conditions;
+    history::Target history;    ///< "History": the calibration history's database
+    QString historyWarning;     ///< a key of "History" that did not read
 };
 
 /// The main window's bounds as they may be used on a desk whose free area is `available`: the
@@ -32,7 +35,7 @@ QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& 
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);
-/// Writes "Main" and "Form" into `path`, keeping every other key. False (and `*error`, an errno
+/// Writes "Main", "Form" and "History" into `path`, keeping every other key. False (and `*error`, an errno
 /// value) when writing fails; the old file then stays.
 bool WriteSettings(const QString& path, const ProgramSettings& s, int* error = nullptr);
 

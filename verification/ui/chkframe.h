@@ -87,6 +87,10 @@ public:
     void Timer_ProcessingTimer();
     void cb_DecisionRuleChange();
 
+    /// Called once a run has started (the program checks the due dates of the equipment it uses;
+    /// may show a message, the run going on meanwhile).
+    std::function<void()> runStarted;
+
     TVerificationRun& Run() { return *m_run; }
     /// The sensor description of the current kind.
     sensors::TFrameSensor* CurrentSensor() const;
