@@ -104,6 +104,21 @@ const char kPointColumns[] =
 constexpr int kPointColumnCount = 20;
 constexpr int kPointsPerStatement = 50;
 
+// Bound values: a null QString would bind as SQL NULL; every text column holds '' instead.
+void Bind(QSqlQuery& q, const QVariant& v)
+{
+    q.addBindValue(v);
+}
+void Bind(QSqlQuery& q, const QString& s)
+{
+    q.addBindValue(s.isNull() ? QString::fromLatin1("") : s);
+}
+template <class T>
+void Bind(QSqlQuery& q, const T& v)
+{
+    q.addBindValue(QVariant::fromValue(v));
+}
+
 QString L(const char* text)
 {
     return QString::fromLatin1(text);
@@ -360,22 +375,22 @@ constexpr int kInstrumentColumnCount = 17;
 
 void BindInstrument(QSqlQuery& q, const Instrument& i)
 {
-    q.addBindValue(int(i.kind));
-    q.addBindValue(i.name);
-    q.addBindValue(i.type);
-    q.addBindValue(i.manufacturer);
-    q.addBindValue(i.model);
-    q.addBindValue(i.serial);
-    q.addBindValue(i.inventoryNumber);
-    q.addBindValue(i.owner);
-    q.addBindValue(i.tag);
-    q.addBindValue(Finite(i.rangeLow));
-    q.addBindValue(Finite(i.rangeHigh));
-    q.addBindValue(i.unit);
-    q.addBindValue(Finite(i.permissibleError));
-    q.addBindValue(i.accuracyClass);
-    q.addBindValue(i.intervalMonths);
-    q.addBindValue(i.notes);
+    Bind(q, int(i.kind));
+    Bind(q, i.name);
+    Bind(q, i.type);
+    Bind(q, i.manufacturer);
+    Bind(q, i.model);
+    Bind(q, i.serial);
+    Bind(q, i.inventoryNumber);
+    Bind(q, i.owner);
+    Bind(q, i.tag);
+    Bind(q, Finite(i.rangeLow));
+    Bind(q, Finite(i.rangeHigh));
+    Bind(q, i.unit);
+    Bind(q, Finite(i.permissibleError));
+    Bind(q, i.accuracyClass);
+    Bind(q, i.intervalMonths);
+    Bind(q, i.notes);
 }
 
 Instrument Normalized(Instrument i)
@@ -639,7 +654,7 @@ bool HistoryStore::Impl::UpdateState(RowId instrumentId, Result* r)
                              " WHERE e.instrument_id = ? AND e.withdrawn = 0 AND NOT EXISTS"
                              " (SELECT 1 FROM hist_event c WHERE c.corrects = e.id)"
                              " ORDER BY e.performed_utc DESC, e.id DESC"));
-    q.addBindValue(qint64(instrumentId));
+    Bind(q, qint64(instrumentId));
     if (!Run(q, r, doing)) return false;
     RowId last = 0;
     QDate lastDate;
@@ -654,23 +669,23 @@ bool HistoryStore::Impl::UpdateState(RowId instrumentId, Result* r)
     }
     QSqlQuery iq(db);
     iq.prepare(QStringLiteral("SELECT interval_months FROM hist_instrument WHERE id = ?"));
-    iq.addBindValue(qint64(instrumentId));
+    Bind(iq, qint64(instrumentId));
     if (!Run(iq, r, doing)) return false;
     const int interval = iq.next() ? iq.value(0).toInt() : 0;
     const QDate due = NextDue(lastDate, interval);
     QSqlQuery d(db);
     d.prepare(QStringLiteral("DELETE FROM hist_instrument_state WHERE instrument_id = ?"));
-    d.addBindValue(qint64(instrumentId));
+    Bind(d, qint64(instrumentId));
     if (!Run(d, r, doing)) return false;
     QSqlQuery ins(db);
     ins.prepare(QStringLiteral("INSERT INTO hist_instrument_state (instrument_id, last_event, last_date, last_passed,"
                                " event_count, next_due) VALUES (?, ?, ?, ?, ?, ?)"));
-    ins.addBindValue(qint64(instrumentId));
-    ins.addBindValue(Id(last));
-    ins.addBindValue(Day(lastDate));
-    ins.addBindValue(passed ? 1 : 0);
-    ins.addBindValue(count);
-    ins.addBindValue(due.isValid() ? QVariant(Day(due)) : QVariant(QMetaType::fromType<QString>()));
+    Bind(ins, qint64(instrumentId));
+    Bind(ins, Id(last));
+    Bind(ins, Day(lastDate));
+    Bind(ins, passed ? 1 : 0);
+    Bind(ins, count);
+    Bind(ins, due.isValid() ? QVariant(Day(due)) : QVariant(QMetaType::fromType<QString>()));
     return Run(ins, r, doing);
 }
 
@@ -704,18 +719,18 @@ bool HistoryStore::Impl::AppendAudit(const QString& table, RowId row, const QStr
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO hist_audit (seq, tbl, row_id, action, os_user, typed_name, when_utc,"
                              " old_value, new_value, reason, prev_hash, hash) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(qint64(a.seq));
-    q.addBindValue(a.table);
-    q.addBindValue(qint64(a.rowId));
-    q.addBindValue(a.action);
-    q.addBindValue(a.osUser);
-    q.addBindValue(a.typedName);
-    q.addBindValue(Time(a.whenUtc));
-    q.addBindValue(a.oldValue);
-    q.addBindValue(a.newValue);
-    q.addBindValue(a.reason);
-    q.addBindValue(a.prevHash);
-    q.addBindValue(a.hash);
+    Bind(q, qint64(a.seq));
+    Bind(q, a.table);
+    Bind(q, qint64(a.rowId));
+    Bind(q, a.action);
+    Bind(q, a.osUser);
+    Bind(q, a.typedName);
+    Bind(q, Time(a.whenUtc));
+    Bind(q, a.oldValue);
+    Bind(q, a.newValue);
+    Bind(q, a.reason);
+    Bind(q, a.prevHash);
+    Bind(q, a.hash);
     return Run(q, r, doing);
 }
 
@@ -723,7 +738,7 @@ bool HistoryStore::Impl::ReadInstrument(RowId id, Instrument* out, Result* r)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM hist_instrument i WHERE i.id = ?").arg(L(kInstrumentColumns)));
-    q.addBindValue(qint64(id));
+    Bind(q, qint64(id));
     if (!Run(q, r, QStringLiteral("чтение прибора"))) return false;
     if (!q.next()) {
         *r = Fail(Status::NotFound, QStringLiteral("чтение прибора"), QStringLiteral("Прибора %1 нет в реестре.").arg(id));
@@ -772,7 +787,7 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
         if (!check(e.corrects, QStringLiteral("Исправляемое событие"), &found)) return false;
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT id FROM hist_event WHERE corrects = ?"));
-        q.addBindValue(qint64(e.corrects));
+        Bind(q, qint64(e.corrects));
         if (!Run(q, r, doing)) return false;
         if (found.withdrawn || q.next()) {
             *r = Fail(Status::Invalid, doing, QStringLiteral("Событие %1 уже исправлено или отменено.").arg(e.corrects));
@@ -801,32 +816,32 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
                              " air_temperature, air_humidity, air_pressure, performer, checker, procedure_doc,"
                              " protocol_number, protocol_date, inspection_passed, passed, recorded_by, typed_name,"
                              " recorded_utc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
-    q.addBindValue(qint64(e.instrumentId));
-    q.addBindValue(Time(e.performedUtc));
-    q.addBindValue(e.utcOffsetSeconds);
-    q.addBindValue(int(e.kind));
-    q.addBindValue(e.isCalibration ? 1 : 0);
-    q.addBindValue(e.isPeriodic ? 1 : 0);
-    q.addBindValue(int(e.stage));
-    q.addBindValue(Id(e.asFoundId));
-    q.addBindValue(Id(e.corrects));
-    q.addBindValue(e.withdrawn ? 1 : 0);
-    q.addBindValue(e.reason);
-    q.addBindValue(e.decisionRule);
-    q.addBindValue(e.coefficient);
-    q.addBindValue(e.airTemperature);
-    q.addBindValue(e.airHumidity);
-    q.addBindValue(e.airPressure);
-    q.addBindValue(e.performer);
-    q.addBindValue(e.checker);
-    q.addBindValue(e.procedure);
-    q.addBindValue(e.protocolNumber);
-    q.addBindValue(e.protocolDate);
-    q.addBindValue(e.inspectionPassed ? 1 : 0);
-    q.addBindValue(e.passed ? 1 : 0);
-    q.addBindValue(e.recordedBy);
-    q.addBindValue(e.typedName);
-    q.addBindValue(Time(e.recordedUtc));
+    Bind(q, qint64(e.instrumentId));
+    Bind(q, Time(e.performedUtc));
+    Bind(q, e.utcOffsetSeconds);
+    Bind(q, int(e.kind));
+    Bind(q, e.isCalibration ? 1 : 0);
+    Bind(q, e.isPeriodic ? 1 : 0);
+    Bind(q, int(e.stage));
+    Bind(q, Id(e.asFoundId));
+    Bind(q, Id(e.corrects));
+    Bind(q, e.withdrawn ? 1 : 0);
+    Bind(q, e.reason);
+    Bind(q, e.decisionRule);
+    Bind(q, e.coefficient);
+    Bind(q, e.airTemperature);
+    Bind(q, e.airHumidity);
+    Bind(q, e.airPressure);
+    Bind(q, e.performer);
+    Bind(q, e.checker);
+    Bind(q, e.procedure);
+    Bind(q, e.protocolNumber);
+    Bind(q, e.protocolDate);
+    Bind(q, e.inspectionPassed ? 1 : 0);
+    Bind(q, e.passed ? 1 : 0);
+    Bind(q, e.recordedBy);
+    Bind(q, e.typedName);
+    Bind(q, Time(e.recordedUtc));
     if (!Run(q, r, doing) || !q.next()) {
         if (r->ok()) *r = Fail(Status::WriteFailed, doing);
         return false;
@@ -846,27 +861,27 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
         p.prepare(sql);
         for (size_t k = 0; k < n; ++k) {
             const Point& pt = e.points[from + k];
-            p.addBindValue(qint64(e.id));
-            p.addBindValue(int(from + k));
+            Bind(p, qint64(e.id));
+            Bind(p, int(from + k));
             for (double v : {pt.reference, pt.referenceSignal, pt.measured, pt.measuredSignal, pt.error, pt.errorSignal,
                              pt.tolerance, pt.limit, pt.uncertainty, pt.coverage, pt.rangeLow, pt.rangeHigh})
-                p.addBindValue(Real(v));
-            p.addBindValue(pt.rule);
-            p.addBindValue(pt.method);
-            p.addBindValue(pt.kind);
-            p.addBindValue(pt.pass ? 1 : 0);
-            p.addBindValue(pt.fromArchive ? 1 : 0);
-            p.addBindValue(pt.errorUnit);
+                Bind(p, Real(v));
+            Bind(p, pt.rule);
+            Bind(p, pt.method);
+            Bind(p, pt.kind);
+            Bind(p, pt.pass ? 1 : 0);
+            Bind(p, pt.fromArchive ? 1 : 0);
+            Bind(p, pt.errorUnit);
         }
         if (!Run(p, r, doing)) return false;
     }
     for (size_t k = 0; k < e.files.size(); ++k) {
         QSqlQuery f(db);
         f.prepare(QStringLiteral("INSERT INTO hist_event_file (event_id, idx, path, sha256) VALUES (?,?,?,?)"));
-        f.addBindValue(qint64(e.id));
-        f.addBindValue(int(k));
-        f.addBindValue(e.files[k].path);
-        f.addBindValue(e.files[k].sha256);
+        Bind(f, qint64(e.id));
+        Bind(f, int(k));
+        Bind(f, e.files[k].path);
+        Bind(f, e.files[k].sha256);
         if (!Run(f, r, doing)) return false;
     }
     for (size_t k = 0; k < e.equipment.size(); ++k) {
@@ -874,13 +889,13 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
         QSqlQuery f(db);
         f.prepare(QStringLiteral("INSERT INTO hist_event_equipment (event_id, idx, role, name, serial, due, overdue)"
                                  " VALUES (?,?,?,?,?,?,?)"));
-        f.addBindValue(qint64(e.id));
-        f.addBindValue(int(k));
-        f.addBindValue(int(u.role));
-        f.addBindValue(u.name);
-        f.addBindValue(u.serial);
-        f.addBindValue(Day(u.due));
-        f.addBindValue(u.overdue ? 1 : 0);
+        Bind(f, qint64(e.id));
+        Bind(f, int(k));
+        Bind(f, int(u.role));
+        Bind(f, u.name);
+        Bind(f, u.serial);
+        Bind(f, Day(u.due));
+        Bind(f, u.overdue ? 1 : 0);
         if (!Run(f, r, doing)) return false;
     }
     if (!AppendAudit(QStringLiteral("event"), e.id, action, actor, oldValue, CanonicalText(e), e.reason, r))
@@ -897,7 +912,7 @@ bool HistoryStore::Impl::ReadEvents(const QString& where, const QVariantList& va
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM hist_event WHERE %2 ORDER BY performed_utc, id").arg(L(kEventColumns), where));
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        Bind(q, v);
     if (!Run(q, r, doing)) return false;
     std::map<RowId, size_t> index;
     while (q.next()) {
@@ -911,7 +926,7 @@ bool HistoryStore::Impl::ReadEvents(const QString& where, const QVariantList& va
         d.setForwardOnly(true);
         d.prepare(sql.arg(sub));
         for (const QVariant& v : values)
-            d.addBindValue(v);
+            Bind(d, v);
         if (!Run(d, r, doing)) return false;
         while (d.next()) {
             const auto it = index.find(d.value(0).toLongLong());
@@ -1073,7 +1088,7 @@ std::vector<InstrumentSummary> HistoryStore::Instruments(const InstrumentFilter&
     q.setForwardOnly(true);
     q.prepare(sql);
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        Bind(q, v);
     if (!m_impl->Run(q, &r, QStringLiteral("чтение реестра"))) {
         SetResult(result, r);
         return out;
@@ -1109,7 +1124,7 @@ Result HistoryStore::FindBySerial(const QString& serial, Instrument* out, int* c
     if (!m_impl->EnsureConnected(&r)) return r;
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("SELECT %1 FROM hist_instrument i WHERE i.serial = ? ORDER BY i.id").arg(L(kInstrumentColumns)));
-    q.addBindValue(serial.trimmed());
+    Bind(q, serial.trimmed());
     if (!m_impl->Run(q, &r, QStringLiteral("поиск прибора"))) return r;
     int n = 0;
     while (q.next()) {
@@ -1159,8 +1174,8 @@ Result HistoryStore::AddInstrument(Instrument& instrument, const Actor& actor)
     if (!m_impl->Begin(&r, doing)) return r;
     QSqlQuery dup(m_impl->db);
     dup.prepare(QStringLiteral("SELECT id FROM hist_instrument WHERE serial = ? AND type = ?"));
-    dup.addBindValue(i.serial);
-    dup.addBindValue(i.type);
+    Bind(dup, i.serial);
+    Bind(dup, i.type);
     if (!m_impl->Run(dup, &r, doing)) {
         m_impl->Rollback();
         return r;
@@ -1206,9 +1221,9 @@ Result HistoryStore::UpdateInstrument(const Instrument& instrument, const Actor&
     }
     QSqlQuery dup(m_impl->db);
     dup.prepare(QStringLiteral("SELECT id FROM hist_instrument WHERE serial = ? AND type = ? AND id <> ?"));
-    dup.addBindValue(i.serial);
-    dup.addBindValue(i.type);
-    dup.addBindValue(qint64(i.id));
+    Bind(dup, i.serial);
+    Bind(dup, i.type);
+    Bind(dup, qint64(i.id));
     if (!m_impl->Run(dup, &r, doing)) {
         m_impl->Rollback();
         return r;
@@ -1223,7 +1238,7 @@ Result HistoryStore::UpdateInstrument(const Instrument& instrument, const Actor&
                              " serial = ?, inventory = ?, owner = ?, tag = ?, range_low = ?, range_high = ?, unit = ?,"
                              " permissible_error = ?, accuracy_class = ?, interval_months = ?, notes = ? WHERE id = ?"));
     BindInstrument(q, i);
-    q.addBindValue(qint64(i.id));
+    Bind(q, qint64(i.id));
     if (!m_impl->Run(q, &r, doing) ||
         !m_impl->AppendAudit(QStringLiteral("instrument"), i.id, QStringLiteral("update"), actor, CanonicalText(old),
                              CanonicalText(i), reason, &r) ||
@@ -1325,7 +1340,7 @@ bool HistoryStore::IsSuperseded(RowId id)
     if (!m_impl->EnsureConnected(&r)) return false;
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("SELECT id FROM hist_event WHERE corrects = ?"));
-    q.addBindValue(qint64(id));
+    Bind(q, qint64(id));
     return m_impl->Run(q, &r, QStringLiteral("чтение событий")) && q.next();
 }
 
@@ -1343,7 +1358,7 @@ std::vector<InstrumentSummary> HistoryStore::DueList(const QDate& today, int wit
     QSqlQuery q(m_impl->db);
     q.setForwardOnly(true);
     q.prepare(sql);
-    if (withinDays >= 0) q.addBindValue(Day(today.addDays(withinDays)));
+    if (withinDays >= 0) Bind(q, Day(today.addDays(withinDays)));
     if (!m_impl->Run(q, &r, QStringLiteral("чтение сроков поверки"))) {
         SetResult(result, r);
         return out;
@@ -1389,7 +1404,7 @@ Result HistoryStore::SaveEquipment(EquipmentItem& item, const Actor& actor)
     if (it.id) {
         QSqlQuery o(m_impl->db);
         o.prepare(QStringLiteral("SELECT id, role, name, serial, due, notes FROM hist_equipment WHERE id = ?"));
-        o.addBindValue(qint64(it.id));
+        Bind(o, qint64(it.id));
         if (!m_impl->Run(o, &r, doing)) {
             m_impl->Rollback();
             return r;
@@ -1403,12 +1418,12 @@ Result HistoryStore::SaveEquipment(EquipmentItem& item, const Actor& actor)
     } else {
         q.prepare(QStringLiteral("INSERT INTO hist_equipment (role, name, serial, due, notes) VALUES (?,?,?,?,?) RETURNING id"));
     }
-    q.addBindValue(int(it.role));
-    q.addBindValue(it.name);
-    q.addBindValue(it.serial);
-    q.addBindValue(Day(it.due));
-    q.addBindValue(it.notes);
-    if (it.id) q.addBindValue(qint64(it.id));
+    Bind(q, int(it.role));
+    Bind(q, it.name);
+    Bind(q, it.serial);
+    Bind(q, Day(it.due));
+    Bind(q, it.notes);
+    if (it.id) Bind(q, qint64(it.id));
     if (!m_impl->Run(q, &r, doing)) {
         m_impl->Rollback();
         return r;
@@ -1439,7 +1454,7 @@ Result HistoryStore::RemoveEquipment(RowId id, const Actor& actor)
     if (!m_impl->Begin(&r, doing)) return r;
     QSqlQuery o(m_impl->db);
     o.prepare(QStringLiteral("SELECT id, role, name, serial, due, notes FROM hist_equipment WHERE id = ?"));
-    o.addBindValue(qint64(id));
+    Bind(o, qint64(id));
     if (!m_impl->Run(o, &r, doing)) {
         m_impl->Rollback();
         return r;
@@ -1452,7 +1467,7 @@ Result HistoryStore::RemoveEquipment(RowId id, const Actor& actor)
     o.finish();
     QSqlQuery d(m_impl->db);
     d.prepare(QStringLiteral("DELETE FROM hist_equipment WHERE id = ?"));
-    d.addBindValue(qint64(id));
+    Bind(d, qint64(id));
     if (!m_impl->Run(d, &r, doing) ||
         !m_impl->AppendAudit(QStringLiteral("equipment"), id, QStringLiteral("delete"), actor, old, {}, {}, &r) ||
         !m_impl->Commit(&r, doing)) {
@@ -1622,7 +1637,7 @@ std::vector<AuditEntry> HistoryStore::Audit(int limit, Result* result)
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("SELECT seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value,"
                              " reason, prev_hash, hash FROM hist_audit ORDER BY seq DESC LIMIT ?"));
-    q.addBindValue(std::max(0, limit));
+    Bind(q, std::max(0, limit));
     if (!m_impl->Run(q, &r, QStringLiteral("чтение журнала изменений"))) {
         SetResult(result, r);
         return out;
