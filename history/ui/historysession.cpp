@@ -132,8 +132,10 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
 
     Result r;
     HistoryStore* store = Store(&r);
+    QString why = r.message; // why the database cannot be used, said when the record waits
     RecordQuestion q = Question(store, recording, &r);
     if (store && !r.ok()) { // the database failed while asking: recorded by serial number later
+        why = r.message;
         Close();
         store = nullptr;
         q = RecordQuestion{};
@@ -166,6 +168,9 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
         m_lastRecorded = id;
     } else {
         Close(); // opened again at the next use; what waits is recorded then
+        // without a store the message cannot say why: the failure to open it does
+        const QString generic = QStringLiteral("История поверок: база данных не открыта.");
+        if (!store && !why.isEmpty() && message.startsWith(generic)) message.replace(0, generic.size(), why);
     }
     m_recording = false;
     Q_EMIT changed();

@@ -61,8 +61,9 @@ protected:
     {
         vc = std::make_unique<sim::VirtualCalibrator>(std::move(world));
         EXPECT_EQ(vc->Start(simDir.Link(QStringLiteral("ttyLORIK0"))), 0);
-        auto w = Start();
-        EXPECT_EQ(w->Session().Connect(vc->PortPath()), devlink::LinkSession::Handshake::Connected);
+        auto w = Start(); // the one port found is connected at start
+        EXPECT_TRUE(w->IsConnected());
+        messages.Clear(); // what the start said (no characteristic library beside the tests)
         Answering(*w);
         return w;
     }
@@ -103,7 +104,7 @@ protected:
         chk->btn_StartClick();
         ASSERT_TRUE(chk->Run().Running());
         for (int p = 0; p < points; ++p) {
-            for (int t = 0; t < 3; ++t)
+            for (int t = 0; t < 5; ++t)
                 chk->Timer_ProcessingTimer();
             ASSERT_TRUE(chk->Btn_ToReport->isEnabled()) << p;
             chk->Btn_ToReportClick();
@@ -264,7 +265,7 @@ TEST_F(HistoryUi, AsFoundThenAsLeftOnTheSameInstrument)
         c.stage = history::Stage::AsLeft;
         c.asFoundId = it->second[0].id;
     };
-    Run(*w, 2);
+    Run(*w, 2, "0.5");
     EXPECT_EQ(verification::Results().rows[0].pass, 1);
     Results(*w)->btn_ToHistoryClick();
     const history::RowId left = w->History().Session().LastRecorded();
@@ -506,3 +507,4 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
     const ProgramSettings s = ReadSettings(SettingsPath(), QRect(0, 0, 1920, 1080));
     EXPECT_EQ(s.history.file, good.file);
 }
+
