@@ -31,6 +31,10 @@
 namespace history {
 namespace {
 
+// Lists up to this many rows get columns as wide as their texts; longer ones keep the default
+// widths (measuring every row of a register of thousands would hold the window's opening).
+constexpr int kFitRows = 500;
+
 QTableView* Table(QWidget* parent, const char* name, QAbstractItemModel* model)
 {
     auto* t = new QTableView(parent);
@@ -294,6 +298,7 @@ void TForm_History::LoadInstruments()
     }
     const int n = int(rows.size());
     m_instruments->SetRows(std::move(rows), m_today, se_DueDays->value());
+    if (n <= kFitRows) lv_Instruments->resizeColumnsToContents();
     pc_History->setTabText(0, QStringLiteral("Приборы (%1)").arg(n));
     for (int row = 0; row < n; ++row)
         if (m_instruments->Row(row).instrument.id == m_instrument.id) {
@@ -319,7 +324,9 @@ void TForm_History::LoadDue()
         overdue += ClassifyDue(s.nextDue, m_today, se_DueDays->value()) == DueState::Overdue;
     lab_DueCount->setText(QStringLiteral("  всего: %1, просрочено: %2").arg(rows.size()).arg(overdue));
     pc_History->setTabText(1, QStringLiteral("Сроки поверки (%1)").arg(rows.size()));
+    const bool fit = rows.size() <= size_t(kFitRows);
     m_due->SetRows(std::move(rows), m_today, se_DueDays->value());
+    if (fit) lv_Due->resizeColumnsToContents();
 }
 
 void TForm_History::LoadEquipment()
@@ -384,6 +391,7 @@ void TForm_History::LoadEvents()
         if (!e.withdrawn) last = e.performedUtc.toOffsetFromUtc(e.utcOffsetSeconds).date();
     const QDate next = NextDue(last, m_instrument.intervalMonths);
     m_events->SetEvents(std::move(all));
+    lv_Events->resizeColumnsToContents();
     ch_Drift->SetEvents(effective, next);
     lab_Drift->setText(ch_Drift->Summary());
     if (m_events->rowCount() > 0) SelectEvent(m_events->rowCount() - 1);

@@ -20,6 +20,7 @@
 #include "verification/ui/ktframe.h"
 #include "verification/ui/reportparam.h"
 #include "verification/ui/resultsframe.h"
+#include "sensors/ui/sensorframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,16 @@ protected:
         ASSERT_EQ(verification::Results().count, points);
     }
 
+    /// The pressure sensor's signal: the scenario's transmitter puts out 4-20 mA.
+    static void Transmitter(verification::TFrame_Chk& chk)
+    {
+        auto* signal = chk.FrameSensorDD->findChild<QComboBox*>(QStringLiteral("cb_Std"));
+        ASSERT_NE(signal, nullptr);
+        const int ma = signal->findText(QStringLiteral("мА"), Qt::MatchContains);
+        ASSERT_GE(ma, 0);
+        signal->setCurrentIndex(ma);
+    }
+
     static verification::TFrame_Chk_result* Results(TForm_Main& w)
     {
         return w.findChild<verification::TFrame_Chk_result*>(QStringLiteral("Frame_Chk_result1"));
@@ -149,9 +160,12 @@ TEST_F(HistoryUi, APressureVerificationIsRecordedWithItsPointsAndTheCalibrator)
     auto w = StartConnected(world);
     auto* chk = w->findChild<verification::TFrame_Chk*>();
     chk->cb_TypePov->setCurrentIndex(0);
+    Transmitter(*chk);
     chk->ed_Err_ok->setText(QStringLiteral("0.25"));
     Instrument(*w, "P-1001", "Метран-150");
     Run(*w, 3);
+    for (int k = 0; k < 3; ++k) // 0.5 МПа read off the transmitter's 4-20 mA against the reference
+        EXPECT_EQ(verification::Results().rows[k].pass, 1) << verification::Results().rows[k].error;
 
     verification::TFrame_Chk_result* page = Results(*w);
     ASSERT_TRUE(page->btn_ToHistory->isVisibleTo(page));
@@ -265,7 +279,8 @@ TEST_F(HistoryUi, AsFoundThenAsLeftOnTheSameInstrument)
         c.stage = history::Stage::AsLeft;
         c.asFoundId = it->second[0].id;
     };
-    Run(*w, 2, "0.5");
+    Transmitter(*chk); // read off the transmitter itself now
+    Run(*w, 2);
     EXPECT_EQ(verification::Results().rows[0].pass, 1);
     Results(*w)->btn_ToHistoryClick();
     const history::RowId left = w->History().Session().LastRecorded();
