@@ -46,6 +46,17 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {})
     return e;
 }
 
+// OK and Cancel under a dialog's fields ("Отмена" in the program's words; `ok` the OK button's own).
+void AddButtons(QDialog* dialog, QVBoxLayout* layout, const QString& ok = {})
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    if (!ok.isEmpty()) buttons->button(QDialogButtonBox::Ok)->setText(ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
 } // namespace
 
 // --- recording -------------------------------------------------------------------------------
@@ -105,12 +116,7 @@ TRecordDialog::TRecordDialog(const RecordQuestion& question, QWidget* parent)
     form->addRow(QStringLiteral("Записал (Ф.И.О.):"), ed_TypedName);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Записать"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddButtons(this, layout, QStringLiteral("Записать"));
 
     connect(cb_Instrument, &QComboBox::currentIndexChanged, this, [this] { InstrumentChanged(); });
     connect(rb_AsLeft, &QRadioButton::toggled, cb_AsFound, &QWidget::setEnabled);
@@ -202,11 +208,7 @@ TDatabaseDialog::TDatabaseDialog(const Target& target, QWidget* parent) : QDialo
     m_pages->addWidget(server);
     layout->addWidget(m_pages);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddButtons(this, layout);
 
     connect(cb_Engine, &QComboBox::currentIndexChanged, m_pages, &QStackedWidget::setCurrentIndex);
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -261,11 +263,7 @@ TCorrectionDialog::TCorrectionDialog(const Event& event, QWidget* parent) : QDia
     form->addRow(QStringLiteral("Проверил:"), ed_Checker);
     form->addRow(QStringLiteral("Причина:"), ed_Reason);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddButtons(this, layout);
     connect(cb_Withdraw, &QCheckBox::toggled, this, [this](bool on) {
         for (QLineEdit* e : {ed_ProtocolNumber, ed_ProtocolDate, ed_Performer, ed_Checker})
             e->setEnabled(!on);

@@ -80,6 +80,20 @@ protected:
         };
     }
 
+    /// The program on the pressure scenario (a steady 0.5 МПа), the verification page set to a
+    /// pressure transmitter of 4-20 mA judged at 0.25 %.
+    std::unique_ptr<TForm_Main> StartPressure()
+    {
+        sim::World world = Scenario("pressure");
+        world.processPressure = {500, 0, 120, 0};
+        auto w = StartConnected(world);
+        auto* chk = w->findChild<verification::TFrame_Chk*>();
+        chk->cb_TypePov->setCurrentIndex(0);
+        Transmitter(*chk);
+        chk->ed_Err_ok->setText(QStringLiteral("0.25"));
+        return w;
+    }
+
     /// The instrument as the report parameters name it.
     static void Instrument(TForm_Main& w, const char* serial, const char* type)
     {
@@ -155,13 +169,7 @@ protected:
 
 TEST_F(HistoryUi, APressureVerificationIsRecordedWithItsPointsAndTheCalibrator)
 {
-    sim::World world = Scenario("pressure");
-    world.processPressure = {500, 0, 120, 0};
-    auto w = StartConnected(world);
-    auto* chk = w->findChild<verification::TFrame_Chk*>();
-    chk->cb_TypePov->setCurrentIndex(0);
-    Transmitter(*chk);
-    chk->ed_Err_ok->setText(QStringLiteral("0.25"));
+    auto w = StartPressure();
     Instrument(*w, "P-1001", "Метран-150");
     Run(*w, 3);
     for (int k = 0; k < 3; ++k) // 0.5 МПа read off the transmitter's 4-20 mA against the reference
@@ -254,12 +262,7 @@ TEST_F(HistoryUi, ATemperatureVerificationAfterAProtocolIsRecordedWithTheFileDig
 
 TEST_F(HistoryUi, AsFoundThenAsLeftOnTheSameInstrument)
 {
-    sim::World world = Scenario("pressure");
-    world.processPressure = {500, 0, 120, 0};
-    auto w = StartConnected(world);
-    auto* chk = w->findChild<verification::TFrame_Chk*>();
-    chk->cb_TypePov->setCurrentIndex(0);
-    chk->ed_Err_ok->setText(QStringLiteral("0.25"));
+    auto w = StartPressure();
     Instrument(*w, "AF-1", "Сапфир-22");
 
     // as found: the display reads well off the reference, the point fails
@@ -279,8 +282,7 @@ TEST_F(HistoryUi, AsFoundThenAsLeftOnTheSameInstrument)
         c.stage = history::Stage::AsLeft;
         c.asFoundId = it->second[0].id;
     };
-    Transmitter(*chk); // read off the transmitter itself now
-    Run(*w, 2);
+    Run(*w, 2); // read off the transmitter itself
     EXPECT_EQ(verification::Results().rows[0].pass, 1);
     Results(*w)->btn_ToHistoryClick();
     const history::RowId left = w->History().Session().LastRecorded();
@@ -429,9 +431,7 @@ TEST_F(HistoryUi, TheDueCountIsInTheStatusBarAtStart)
 
 TEST_F(HistoryUi, EquipmentPastItsDueDateWarnsOnceAndTheEventRecordsIt)
 {
-    sim::World world = Scenario("pressure");
-    world.processPressure = {500, 0, 120, 0};
-    auto w = StartConnected(world);
+    auto w = StartPressure();
     const QString serial = QString::fromLatin1(w->Link()->DeviceSerialNumber());
     {
         auto db = OpenDb();
@@ -442,9 +442,6 @@ TEST_F(HistoryUi, EquipmentPastItsDueDateWarnsOnceAndTheEventRecordsIt)
         item.due = QDate::currentDate().addDays(-1);
         ASSERT_TRUE(db->SaveEquipment(item, history::CurrentActor()).ok());
     }
-    auto* chk = w->findChild<verification::TFrame_Chk*>();
-    chk->cb_TypePov->setCurrentIndex(0);
-    chk->ed_Err_ok->setText(QStringLiteral("0.25"));
     Instrument(*w, "E-1", "Метран-150");
     messages.Clear();
     Run(*w, 1);
