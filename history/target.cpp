@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cctype>
@@ -104,7 +105,6 @@ bool ParseUri(const QString& text, Target* out, QString* error)
     if (!port.isEmpty() && !ParsePort(port, &t.port))
         return Fail(error, QStringLiteral("неверный порт: \"%1\"").arg(port));
     if (!Decode(path, &t.database)) return Fail(error, QStringLiteral("неверная %-последовательность в имени базы"));
-    if (t.database.contains(QLatin1Char('/'))) return Fail(error, QStringLiteral("неверное имя базы: \"%1\"").arg(t.database));
     if (!query.isEmpty()) {
         for (const QString& pair : query.split(QLatin1Char('&'))) {
             const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -142,6 +142,11 @@ bool ParseUri(const QString& text, Target* out, QString* error)
         }
     }
     if (t.database.isEmpty()) return Fail(error, QStringLiteral("в адресе не указано имя базы"));
+    if (t.database.contains(QLatin1Char('/'))) return Fail(error, QStringLiteral("неверное имя базы: \"%1\"").arg(t.database));
+    for (const QString* s : {&t.host, &t.database, &t.user})
+        for (const QChar c : *s)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return Fail(error, QStringLiteral("в адресе базы управляющий символ"));
     *out = t;
     return true;
 }
@@ -162,7 +167,9 @@ bool ParseTarget(const QString& text, const QString& baseDir, Target* out, QStri
         return Fail(error, QStringLiteral("адрес базы должен начинаться с postgresql://"));
     Target t;
     t.engine = Engine::Sqlite;
-    t.file = QDir::cleanPath(QDir(baseDir).absoluteFilePath(trimmed));
+    // a name beginning with ':' is a file here, never one of Qt's resources
+    const QString name = trimmed.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + trimmed : trimmed;
+    t.file = QDir::cleanPath(QDir(baseDir).absoluteFilePath(name));
     *out = t;
     return true;
 }
@@ -172,15 +179,20 @@ QString TargetUri(const Target& target)
     if (target.engine == Engine::Sqlite) return target.file;
     QString uri = QStringLiteral("postgresql://");
     if (!target.user.isEmpty()) uri += Encode(target.user) + QLatin1Char('@');
-    const bool socket = target.host.startsWith(QLatin1Char('/'));
-    if (!socket) {
+    // a plain name or address in the authority; an IPv6 address in brackets; anything else (a
+    // socket folder above all) as the host parameter
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z._-]+$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*$"));
+    const bool inAuthority = target.host.isEmpty() || plain.match(target.host).hasMatch() ||
+                             ipv6.match(target.host).hasMatch();
+    if (inAuthority) {
         if (target.host.contains(QLatin1Char(':'))) uri += QLatin1Char('[') + target.host + QLatin1Char(']');
-        else uri += Encode(target.host);
+        else uri += target.host;
         if (target.port != kDefaultPort) uri += QLatin1Char(':') + QString::number(target.port);
     }
     uri += QLatin1Char('/') + Encode(target.database);
     QStringList params;
-    if (socket) {
+    if (!inAuthority) {
         params << QStringLiteral("host=") + Encode(target.host);
         if (target.port != kDefaultPort) params << QStringLiteral("port=") + QString::number(target.port);
     }

@@ -3,6 +3,7 @@
 #include "device/clock.h"
 #include "device/configuration.h"
 #include "hart/search.h"
+#include "lorikctl/history.h"
 #include "link/interface.h"
 #include "link/registers.h"
 #include "platform/cp1251.h"
@@ -61,6 +62,7 @@ int Usage(const char* why = nullptr)
 {
     if (why) std::fprintf(stderr, "lorikctl: %s\n", why);
     std::fputs(kUsageText, stderr);
+    std::fputs(kHistoryUsage, stderr);
     return kUsage;
 }
 
@@ -340,6 +342,7 @@ int main(int argc, char** argv)
             trace = true;
         } else if (opt == QStringLiteral("--help")) {
             std::fputs(kUsageText, stdout);
+            std::fputs(kHistoryUsage, stdout);
             return 0;
         } else {
             return Usage("unknown option");
@@ -350,6 +353,7 @@ int main(int argc, char** argv)
 
     if (cmd == QStringLiteral("convert")) return Convert(args);
     if (cmd == QStringLiteral("archive")) return Archive(args);
+    if (cmd == QStringLiteral("history")) return HistoryCommand(args);
 
     devlink::TInterface link;
     if (cmd == QStringLiteral("list-ports")) {

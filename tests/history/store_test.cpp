@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -950,4 +951,73 @@ TEST_P(StoreTest, FullDiskLeavesTheDatabaseAsItWas)
     Event after = big;
     after.performedUtc = Utc(2027, 1, 1);
     EXPECT_TRUE(again->RecordEvent(after, Tech()).ok());
+}
+
+// lorikctl history reads what the program wrote, from the file or the server the target names.
+TEST_P(StoreTest, CommandLineShowsTheRegister)
+{
+    Target target = m_target;
+    {
+        auto store = Open(target);
+        ASSERT_TRUE(store);
+        Instrument i = Transmitter(QStringLiteral("8008"));
+        i.owner = QStringLiteral("Цех, \"2\"");
+        ASSERT_TRUE(store->AddInstrument(i, Tech()).ok());
+        const QDateTime now = QDateTime::currentDateTimeUtc().addDays(-360);
+        const RowId found = Add(*store, Verification(i.id, now, {0.3, 0.8}, 0.5, Stage::AsFound));
+        Add(*store, Verification(i.id, now.addSecs(3600), {0.1, -0.05}, 0.5, Stage::AsLeft, found));
+        Add(*store, Verification(AddTransmitter(*store, QStringLiteral("9009")), Utc(2020, 1, 1), {0.1}));
+    }
+    const auto ctl = [&](QStringList args, int* code) -> QString {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LORIKWS_HOME"), m_dir.path());
+        p.setProcessEnvironment(env);
+        args.prepend(TargetUri(target));
+        args.prepend(QStringLiteral("--db"));
+        args.prepend(QStringLiteral("history"));
+        p.start(QStringLiteral(LORIK_BIN_DIR "/lorikctl"), args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        *code = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    };
+    int code = -1;
+    QString out = ctl({QStringLiteral("instruments")}, &code);
+    EXPECT_EQ(code, 0) << S(out);
+    EXPECT_EQ(out.count(QLatin1Char('\n')), 2) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("8008\tМетран-150"))) << S(out);
+
+    out = ctl({QStringLiteral("show"), QStringLiteral("8008")}, &code);
+    EXPECT_EQ(code, 0) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("до регулировки")) && out.contains(QStringLiteral("после регулировки")))
+        << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("не годен")) && out.contains(QStringLiteral("\tгоден"))) << S(out);
+
+    out = ctl({QStringLiteral("due"), QStringLiteral("--within"), QStringLiteral("10")}, &code);
+    EXPECT_EQ(code, 0) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("скоро\t8008"))) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("2021-01-01\tпросрочена\t9009"))) << S(out);
+    out = ctl({QStringLiteral("due"), QStringLiteral("--within"), QStringLiteral("-1")}, &code);
+    EXPECT_EQ(code, 64);
+
+    out = ctl({QStringLiteral("export"), QStringLiteral("8008")}, &code);
+    EXPECT_EQ(code, 0) << S(out);
+    const QStringList lines = out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << S(out); // the header and four points
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(",2,0.4,0.4128,0.8,%,0.5,0.05,2,не годен,нет"))) << S(lines[2]);
+
+    out = ctl({QStringLiteral("show"), QStringLiteral("0000")}, &code);
+    EXPECT_EQ(code, 66) << S(out);
+
+    out = ctl({QStringLiteral("verify")}, &code);
+    EXPECT_EQ(code, 0) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("5 звеньев"))) << S(out); // two instruments, three events
+    {
+        QSqlDatabase raw = Raw(target);
+        Sql(raw, QStringLiteral("UPDATE hist_point SET error = 0.4 WHERE error > 0.79"));
+        raw.close();
+    }
+    out = ctl({QStringLiteral("verify")}, &code);
+    EXPECT_EQ(code, 65) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("звена 2")) && out.contains(QStringLiteral("points[2].error"))) << S(out);
 }
