@@ -5,6 +5,7 @@
 #include "platform/messageservice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcHistoryUi, "lorik.history.ui")
@@ -38,6 +39,7 @@ THistorySession::~THistorySession() = default;
 void THistorySession::SetTarget(const Target& target)
 {
     m_store.reset();
+    m_failedAt.invalidate();
     m_target = target;
 }
 
@@ -57,10 +59,24 @@ HistoryStore* THistorySession::Store(Result* result)
     if (result) *result = r;
     if (!m_store) {
         qCWarning(lcHistoryUi).noquote() << r.message;
+        m_failedAt.start();
+        m_failure = r.message;
         return nullptr;
     }
+    m_failedAt.invalidate();
     if (m_pending.Count() > 0 && FlushPending(*m_store) > 0) Q_EMIT changed();
     return m_store.get();
+}
+
+bool THistorySession::Exists() const
+{
+    return m_store || m_target.engine != Engine::Sqlite || QFileInfo::exists(m_target.file);
+}
+
+HistoryStore* THistorySession::StoreIfAvailable()
+{
+    if (!m_store && m_failedAt.isValid() && m_failedAt.elapsed() < kRetrySeconds * 1000) return nullptr;
+    return Store();
 }
 
 int THistorySession::FlushPending(HistoryStore& store)
@@ -74,8 +90,16 @@ int THistorySession::FlushPending(HistoryStore& store)
 DueSummary THistorySession::Summary(const QDate& today, int soonDays)
 {
     DueSummary s;
+    s.pending = m_pending.Count();
+    if (!Exists() && s.pending == 0) { // nothing recorded yet: nothing due, and no file made for it
+        const bool failed = m_failedAt.isValid() && m_failedAt.elapsed() < kRetrySeconds * 1000;
+        s.open = !failed;
+        s.message = failed ? m_failure : QString();
+        return s;
+    }
     Result r;
-    HistoryStore* store = Store(&r);
+    HistoryStore* store = StoreIfAvailable();
+    if (!store) r = Result{Status::CannotOpen, m_failure};
     if (store) {
         const std::vector<InstrumentSummary> due = store->DueList(today, soonDays, &r);
         if (r.ok()) {
@@ -85,6 +109,8 @@ DueSummary THistorySession::Summary(const QDate& today, int soonDays)
                 s.overdue += ClassifyDue(i.nextDue, today, soonDays) == DueState::Overdue;
         } else {
             Close();
+            m_failedAt.start();
+            m_failure = r.message;
         }
     }
     s.message = r.message;
@@ -171,6 +197,10 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
         // without a store the message cannot say why: the failure to open it does
         const QString generic = QStringLiteral("История поверок: база данных не открыта.");
         if (!store && !why.isEmpty() && message.startsWith(generic)) message.replace(0, generic.size(), why);
+        if (outcome == RecordOutcome::Pending) { // the database failed: not tried again at once
+            m_failedAt.start();
+            m_failure = message.section(QLatin1Char('\n'), 0, 0);
+        }
     }
     m_recording = false;
     Q_EMIT changed();
@@ -184,7 +214,7 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
 std::vector<EquipmentUse> THistorySession::WarnOverdueEquipment(std::vector<EquipmentUse> uses, const QDate& today)
 {
     std::vector<EquipmentUse> fresh;
-    HistoryStore* store = Store();
+    HistoryStore* store = Exists() ? StoreIfAvailable() : nullptr;
     if (!store || uses.empty()) return fresh;
     Result r;
     store->ResolveEquipment(uses, today, &r);

@@ -19,6 +19,7 @@
 #include "history/target.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -78,6 +79,14 @@ public:
     /// The store, opened (and what waits in the pending file recorded) when it is not open; null
     /// when it cannot be opened, `*result` then says why.
     HistoryStore* Store(Result* result = nullptr);
+    /// The same for what the program does on its own (the due count, the equipment check): after a
+    /// failed opening it is not tried again for kRetrySeconds, so a server that does not answer
+    /// holds the window once, not at every verification started.
+    HistoryStore* StoreIfAvailable();
+    static constexpr int kRetrySeconds = 60;
+    /// Whether there is a database to read: a server, or an SQLite file made by a recording. What
+    /// the program does on its own never makes the file (a fresh data folder stays as it was).
+    bool Exists() const;
     bool IsOpen() const { return m_store != nullptr; }
     /// Closes the store (a failure showed it unusable; the next use opens it again).
     void Close();
@@ -118,6 +127,8 @@ private:
     PendingFile m_pending;
     RowId m_lastRecorded = 0;
     std::set<QString> m_warned; // equipment reported past its due date this session
+    QElapsedTimer m_failedAt;   // the last failure of the database
+    QString m_failure;          // and what it was
     bool m_recording = false;
 };
 

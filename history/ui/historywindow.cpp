@@ -460,7 +460,7 @@ void TForm_History::btn_CorrectClick()
     if (!runCorrection || !runCorrection(d)) return;
     HistoryStore* store = OpenStore();
     if (!store) return;
-    const Actor actor = CurrentActor(d.ed_Performer->text().trimmed());
+    const Actor actor = CurrentActor();
     Result r;
     if (d.Withdraw()) {
         r = store->WithdrawEvent(event.id, d.Reason(), actor);

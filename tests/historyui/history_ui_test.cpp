@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -477,7 +478,8 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
     history::Target bad;
     bad.file = blocker + QStringLiteral("/history.sqlite");
     w->SetHistoryTarget(bad);
-    EXPECT_EQ(w->HistoryStatusText(), QStringLiteral("История: база недоступна"));
+    EXPECT_EQ(w->HistoryStatusText(), QString()); // no database yet: nothing due, nothing made
+    EXPECT_FALSE(QFileInfo::exists(bad.file));
 
     verification::ResultRow row;
     row.tolerance = 0.25f;
@@ -492,6 +494,7 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
     EXPECT_TRUE(messages.Entries()[0].text.contains(blocker)) << messages.Entries()[0].text.toStdString();
     EXPECT_TRUE(messages.Entries()[0].text.contains(QStringLiteral("history-pending.json")));
     EXPECT_EQ(w->History().Session().Pending().Count(), 1);
+    EXPECT_EQ(w->HistoryStatusText(), QStringLiteral("История: база недоступна"));
     // the results and the protocol record are as they were
     EXPECT_EQ(verification::Results().count, 1);
 
