@@ -20,6 +20,7 @@
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/ddepublisher.h"
+#include "shell/historylink.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/textlists.h"
@@ -152,6 +153,7 @@ TForm_Main::TForm_Main(const StartOptions& options, QWidget* parent) : QMainWind
     resize(1114, 720);
     m_session = new devlink::LinkSession(this);
     m_commands = std::make_unique<TMainCommands>(*this);
+    m_history = new THistoryLink(*this);
     BuildMenu();
     BuildStatusBar();
     ConnectSession(); // before the pages: the status bar shows a change before the pages follow it
@@ -245,6 +247,13 @@ void TForm_Main::BuildMenu()
     settings->setObjectName(QStringLiteral("MMSettings"));
     connect(action(settings, "N1", "Каталог с шаблонами Excell", true), &QAction::triggered, this,
             [c] { c->TemplateFolder(); });
+    connect(action(settings, "MMHistoryDatabase", "База данных истории поверок ...", true), &QAction::triggered,
+            this, [this] { m_history->DatabaseDialog(); });
+    QMenu* history = menuBar()->addMenu(QStringLiteral("История"));
+    history->setObjectName(QStringLiteral("MMHistory"));
+    QAction* historyWindow = action(history, "MMHistoryWindow", "История поверок", true);
+    historyWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    connect(historyWindow, &QAction::triggered, this, [this] { m_history->OpenWindow(); });
     // Settings → Language: the languages by their own names, which no language file changes
     QMenu* choice = new QMenu(QStringLiteral("Язык"), menuBar());
     choice->setObjectName(QStringLiteral("N_Language"));
@@ -343,9 +352,11 @@ void TForm_Main::BuildPages()
     auto* report = new verification::TFrame_ReportParam(DataDir() + QStringLiteral("/kt.ini"), chk);
     auto* result = new verification::TFrame_Chk_result(this, chk);
     result->workingRange = [chk] { return chk->WorkingRangeTexts(); };
-    // what the program keeps beside every stored protocol
+    // what the program keeps beside every stored protocol: its certificate, then the history record
+    // (which takes the certificate among the files it fingerprints)
     result->protocolMade = [this](const verification::TFrame_Chk_result::MadeProtocol& made) {
         WriteCertificateBeside(made);
+        RecordHistory(made, {m_lastCertificate.certificate, m_lastCertificate.signature});
     };
     chk->SetSubPages(report, result,
                      {[result] { result->RefreshResults(); },
@@ -354,6 +365,11 @@ void TForm_Main::BuildPages()
     // a list restored at start or changed on the results page: the results tab's count follows
     connect(result, &verification::TFrame_Chk_result::resultsChanged, chk, &verification::TFrame_Chk::ResultsChanged);
     connect(result, &verification::TFrame_Chk_result::restored, chk, &verification::TFrame_Chk::RecordRestored);
+    result->saveToHistory = [this](const verification::TFrame_Chk_result::MadeProtocol& made) {
+        RecordHistory(made);
+    };
+    result->RefreshResults();
+    chk->runStarted = [this] { m_history->RunStarted(); };
     AddPage<device::TFrameArchive>(this, m_pages, "Archive", "  Архив   ", "FrameArchive1");
 }
 
@@ -377,6 +393,42 @@ void TForm_Main::BuildStatusBar()
     m_statusPanels[6]->setText(QStringLiteral("Реле 2:"));
     m_statusPanels[6]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statusPanels[7]->setAlignment(Qt::AlignCenter);
+    m_historyStatus = new QLabel(this);
+    m_historyStatus->setObjectName(QStringLiteral("StatusHistory"));
+    m_historyStatus->setContentsMargins(5, 2, 5, 0);
+    statusBar()->addPermanentWidget(m_historyStatus);
+}
+
+void TForm_Main::SetHistoryStatus(const QString& text, const QString& why)
+{
+    m_historyStatus->setText(text);
+    m_historyStatus->setToolTip(why);
+    QPalette p = m_historyStatus->palette();
+    p.setColor(QPalette::WindowText, why.isEmpty() ? palette().color(QPalette::WindowText) : QColor(255, 0, 0));
+    m_historyStatus->setPalette(p);
+}
+
+QString TForm_Main::HistoryStatusText() const
+{
+    return m_historyStatus->text();
+}
+
+void TForm_Main::RecordHistory(const verification::TFrame_Chk_result::MadeProtocol& made, const QStringList& beside)
+{
+    m_history->Record(made, beside);
+}
+
+void TForm_Main::SetHistoryTarget(const history::Target& target)
+{
+    m_settings.history = target;
+    // kept at once, not only at close: the other keys of the file stay as they are
+    platform::IniFile ini;
+    ini.Load(SettingsPath());
+    history::WriteTarget(ini, target, DataDir());
+    int error = 0;
+    if (!ini.Save(SettingsPath(), &error))
+        platform::ReportWriteFailure(SettingsPath(), error, platform::MessageText(16));
+    m_history->SetTarget(target);
 }
 
 QStringList TForm_Main::PageNames() const
@@ -459,6 +511,8 @@ void TForm_Main::DeferredStart()
         results->DetectOfficeSuites();
         results->RecoverJournal();
     }
+    // the calibration history: the due count once the start has ended
+    m_history->Start(m_settings.history);
     // A journal a crashed measurement left is offered once the start has ended.
     if (auto* mesure = findChild<measure::TFrameMesure*>())
         QTimer::singleShot(0, mesure, [mesure] { mesure->OfferRecovery(); });

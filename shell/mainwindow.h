@@ -31,6 +31,7 @@ class TFrameFindDevice;
 namespace shell {
 
 class DdePublisher;
+class THistoryLink;
 class TMainCommands;
 
 /// What the desktop is given for a web address, a file or folder, or a page of the manual with a
@@ -111,6 +112,16 @@ public:
     devlink::TInterface* Link() { return m_session->Link(); }
     bool IsConnected() const { return m_session->IsConnected(); }
 
+    /// The calibration history: its session, window and status.
+    THistoryLink& History() const { return *m_history; }
+    /// Records a verification in the history (after a protocol was stored, or without one).
+    void RecordHistory(const verification::TFrame_Chk_result::MadeProtocol& made, const QStringList& beside = {});
+    /// The history's part of the status bar (the due count, or why the database cannot be used).
+    void SetHistoryStatus(const QString& text, const QString& why);
+    QString HistoryStatusText() const;
+    /// The history's database from now on; kept in the settings file at once.
+    void SetHistoryTarget(const history::Target& target);
+
     /// Called with everything the program opens through the desktop (tests replace it).
     std::function<void(const QString&)> desktopOpener;
     /// Answer for the questions of the close sequence when closing unattended (a signal).
@@ -161,6 +172,8 @@ private:
     QTimer* m_timerStart = nullptr;
     QTimer* m_timerWrongEdit = nullptr;
     DdePublisher* m_dde = nullptr;
+    THistoryLink* m_history = nullptr;
+    QLabel* m_historyStatus = nullptr;
 };
 
 } // namespace shell

@@ -42,9 +42,13 @@ QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& 
 ProgramSettings ReadSettings(const QString& path, const QRect& screen)
 {
     ProgramSettings s;
-    if (!QFileInfo::exists(path)) return s;
+    if (!QFileInfo::exists(path)) {
+        s.history = history::ReadTarget(platform::IniFile(), DataDir());
+        return s;
+    }
     platform::IniFile ini;
     ini.Load(path);
+    s.history = history::ReadTarget(ini, DataDir(), &s.historyWarning);
     s.exists = true;
     const QString main = QStringLiteral("Main"), form = QStringLiteral("Form");
     s.splashDelay = ini.IntValue(main, QStringLiteral("Splash_screen_Delay"), 2000);
@@ -84,6 +88,7 @@ bool WriteSettings(const QString& path, const ProgramSettings& s, int* error)
     ini.SetInt(form, QStringLiteral("Width"), s.bounds.width());
     ini.SetInt(form, QStringLiteral("Height"), s.bounds.height());
     ini.SetInt(kUncertainty, kMethod, static_cast<int>(s.uncertaintyMethod));
+    history::WriteTarget(ini, s.history, DataDir());
     return ini.Save(path, error);
 }
 

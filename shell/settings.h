@@ -1,12 +1,13 @@
 // The program settings file: "Main" (splash delay, project, language file, the language the user
 // chose), "Form" (window bounds), "Uncertainty" (how the points' U is worked out), "HelpIDs"
 // (context-help topics, maintained by hand), "Conditions" (the normal verification conditions,
-// maintained by hand) and "Certificate" (the key and certificate that sign the digital
-// calibration certificates, maintained by hand). Read once at the deferred start, written once at
-// close; keys the program does not write are kept.
+// maintained by hand), "Certificate" (the key and certificate that sign the digital calibration
+// certificates, maintained by hand) and "History" (the database of the calibration history). Read
+// once at the deferred start, written once at close; keys the program does not write are kept.
 #pragma once
 
 #include "certificates/beside.h"
+#include "history/target.h"
 #include "verification/conditions.h"
 #include "verification/results.h"
 
@@ -31,6 +32,8 @@ struct ProgramSettings {
     /// 1 the GUM budget of each point.
     verification::UncertaintyMethod uncertaintyMethod = verification::UncertaintyMethod::Documented;
     certificates::SigningSettings signing; ///< "Certificate": the key that signs certificates
+    history::Target history;    ///< "History": the calibration history's database
+    QString historyWarning;     ///< a key of "History" that did not read
 };
 
 /// The main window's bounds as they may be used on a desk whose free area is `available`: the
@@ -41,8 +44,8 @@ QRect FitWindowBounds(const QRect& stored, const QRect& available, const QSize& 
 
 /// Reads `path`. `screen` gives the defaults of width and height (height − 20).
 ProgramSettings ReadSettings(const QString& path, const QRect& screen);
-/// Writes "Main", "Form" and "Uncertainty" into `path`, keeping every other key. False (and `*error`, an
-/// errno value) when writing fails; the old file then stays.
+/// Writes "Main", "Form", "Uncertainty" and "History" into `path`, keeping every other key. False
+/// (and `*error`, an errno value) when writing fails; the old file then stays.
 bool WriteSettings(const QString& path, const ProgramSettings& s, int* error = nullptr);
 
 } // namespace shell

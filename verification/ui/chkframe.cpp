@@ -767,6 +767,8 @@ void TFrame_Chk::btn_StartClick()
     for (sensors::TFrameSensor* f : {FrameSensorDD, FrameSensorDT1, FrameSensor_SC})
         f->SetLink(Host() ? Host()->Link() : nullptr);
     m_run->Start();
+    // the run is on before anything is said about it (a warning box runs the event loop)
+    if (m_run->Running() && runStarted) runStarted();
 }
 
 void TFrame_Chk::btn_StopClick()

@@ -92,6 +92,10 @@ public:
     void SetUncertaintyMethod(UncertaintyMethod method);
     UncertaintyMethod CurrentUncertaintyMethod() const { return m_run->Method(); }
 
+    /// Called once a run has started (the program checks the due dates of the equipment it uses;
+    /// may show a message, the run going on meanwhile).
+    std::function<void()> runStarted;
+
     TVerificationRun& Run() { return *m_run; }
     /// The sensor description of the current kind.
     sensors::TFrameSensor* CurrentSensor() const;

@@ -227,6 +227,10 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     ToPdf = Button(this, "ToPdf", "PDF из протокола");
     ToPdf->setToolTip(QStringLiteral("PDF из последнего протокола в том виде, в каком он сохранён сейчас"));
     right->addWidget(ToPdf);
+    btn_ToHistory = Button(this, "btn_ToHistory", "Сохранить в историю");
+    btn_ToHistory->setToolTip(QStringLiteral("Записать результаты в историю поверок прибора без протокола"));
+    btn_ToHistory->hide(); // until the program installs the history
+    right->addWidget(btn_ToHistory);
     Label_wait = Caption(this, "Label_wait", "Создание протокола ...");
     QFont bold = Label_wait->font();
     bold.setBold(true);
@@ -247,6 +251,7 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     connect(btn_SetDirTemplates, &QPushButton::clicked, this, [this] { btn_SetDirTemplatesClick(); });
     connect(ToExcell, &QPushButton::clicked, this, [this] { ToExcellClick(); });
     connect(ToPdf, &QPushButton::clicked, this, [this] { ToPdfClick(); });
+    connect(btn_ToHistory, &QPushButton::clicked, this, [this] { btn_ToHistoryClick(); });
     connect(lv_Results->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (lv_Results->selectionModel()->hasSelection()) Btn_RemoveLine->setEnabled(true);
     });
@@ -304,6 +309,8 @@ void TFrame_Chk_result::RefreshResults()
     lv_Results->setUpdatesEnabled(true);
     const bool any = m_results.count > 0;
     ToExcell->setEnabled(any && !m_making);
+    btn_ToHistory->setVisible(bool(saveToHistory));
+    btn_ToHistory->setEnabled(any && !m_making);
     BitBtnClear->setEnabled(any);
     if (!any) Btn_RemoveLine->setEnabled(false);
     // the inspections the kind's protocol prints, and only those, decide the device's verdict
@@ -489,6 +496,14 @@ void TFrame_Chk_result::ToExcellClick()
     UpdatePdfButton();
     if (!m_lastPath.isEmpty() && protocolMade)
         protocolMade(MadeProtocol{m_lastPath, &m_data, &m_results, std::move(q.amp)});
+}
+
+void TFrame_Chk_result::btn_ToHistoryClick()
+{
+    if (m_making || m_results.count <= 0 || !saveToHistory) return;
+    UpdateInspection(); // the verdict reads the inspections as they are now
+    saveToHistory(MadeProtocol{QString(), &m_data, &m_results,
+                               AmpFields(m_host->MainWindowWidgets(QStringLiteral("amp_")))});
 }
 
 void TFrame_Chk_result::UpdatePdfButton()

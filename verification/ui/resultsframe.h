@@ -101,6 +101,10 @@ public:
     /// Called once the page is idle again after a protocol was stored (what the program keeps
     /// beside a protocol hangs here); may show messages.
     std::function<void(const MadeProtocol&)> protocolMade;
+    /// "Сохранить в историю": the list as it stands, without a protocol (path empty); the button
+    /// shows only once the program has installed it.
+    std::function<void(const MadeProtocol&)> saveToHistory;
+    void btn_ToHistoryClick();
 
 Q_SIGNALS:
     /// The results list changed (a point added or removed, a restore, an archive transfer).
@@ -162,6 +166,7 @@ public:
     QComboBox* amp_D1_CHECK_R;
     QPushButton* ToExcell;
     QPushButton* ToPdf;
+    QPushButton* btn_ToHistory;
     QLabel* Label_wait;
 
 protected:
