@@ -253,11 +253,14 @@ TEST_F(HistoryUi, ATemperatureVerificationAfterAProtocolIsRecordedWithTheFileDig
     ASSERT_EQ(e.points.size(), 2u);
     EXPECT_EQ(e.points[0].errorUnit, QStringLiteral("°C"));
     EXPECT_NEAR(e.points[0].measured, 20.1, 1e-4);
-    ASSERT_EQ(e.files.size(), 1u);
+    // the protocol, then the certificate written beside it
+    ASSERT_EQ(e.files.size(), 2u);
     EXPECT_EQ(e.files[0].path, protocol);
     // SHA-256 of "protocol bytes"
     EXPECT_EQ(e.files[0].sha256, history::FileSha256(protocol));
     EXPECT_EQ(e.files[0].sha256.size(), 64);
+    EXPECT_TRUE(e.files[1].path.endsWith(QStringLiteral(".xml"))) << e.files[1].path.toStdString();
+    EXPECT_EQ(e.files[1].sha256, history::FileSha256(e.files[1].path));
     w->CloseSequence();
 }
 

@@ -4,11 +4,13 @@
 // the certificate written beside a stored protocol.
 #include "certificates/dccreader.h"
 #include "device/ui/archiveframe.h"
+#include "history/ui/historysession.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/messageservice.h"
 #include "verification/protocoldata.h"
 #include "verification/protocolmodule.h"
+#include "shell/historylink.h"
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "tests/shell/shell_fixture.h"
@@ -271,6 +273,12 @@ TEST_F(ShellResults, AStoredProtocolGetsItsCertificateBesideIt)
         ASSERT_TRUE(ini.Save(SettingsPath()));
     }
     auto w = Start();
+    // the history's question after each protocol is declined: nothing is recorded here
+    int asked = 0;
+    w->History().Session().askRecording = [&asked](const history::RecordQuestion&) {
+        ++asked;
+        return history::RecordChoice{};
+    };
     EXPECT_EQ(w->Settings().signing.keyPath,
               QFileInfo(SettingsPath()).absolutePath() + QStringLiteral("/нет.key"));
     verification::TFrame_Chk_result* page = Page(*w);
@@ -300,6 +308,7 @@ TEST_F(ShellResults, AStoredProtocolGetsItsCertificateBesideIt)
         ASSERT_EQ(doc.points.size(), 1u);
         EXPECT_EQ(doc.points[0].measured, r.measured);
         EXPECT_FALSE(QFileInfo::exists(dcc + QStringLiteral(".p7s")));
+        EXPECT_EQ(asked, i);
     }
     int warnings = 0;
     for (const auto& e : messages.Entries())
