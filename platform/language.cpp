@@ -98,6 +98,11 @@ const char* const kPhrases[] = {
     "Расш. неопр. U (k = 2)",
     "Расш. неопр. U (",
     "k по точкам",
+    // the calibration history's summary in the status bar (history/ui/historysession.cpp)
+    "История: база недоступна",
+    "К поверке: %1",
+    "(просрочено %1)",
+    "не записано: %1",
     "Допуск",
     "Автоматизированное рабочее место ЛОРИК",
 };

@@ -2,6 +2,7 @@
 
 #include "history/analysis.h"
 #include "history/ui/historydialogs.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 
 #include <QDir>
@@ -14,15 +15,16 @@ namespace history {
 
 QString DueSummaryText(const DueSummary& s)
 {
-    if (!s.open) return QStringLiteral("История: база недоступна");
+    if (!s.open) return platform::Tr(QStringLiteral("История: база недоступна"));
     QString text;
     if (s.due > 0) {
-        text = QStringLiteral("К поверке: %1").arg(s.due);
-        if (s.overdue > 0) text += QStringLiteral(" (просрочено %1)").arg(s.overdue);
+        text = platform::Tr(QStringLiteral("К поверке: %1")).arg(s.due);
+        if (s.overdue > 0)
+            text += QLatin1Char(' ') + platform::Tr(QStringLiteral("(просрочено %1)")).arg(s.overdue);
     }
     if (s.pending > 0)
         text += (text.isEmpty() ? QString() : QStringLiteral("; ")) +
-                QStringLiteral("не записано: %1").arg(s.pending);
+                platform::Tr(QStringLiteral("не записано: %1")).arg(s.pending);
     return text;
 }
 
