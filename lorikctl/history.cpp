@@ -90,8 +90,8 @@ int Show(history::HistoryStore& store, const QString& serial)
         if (!i.manufacturer.isEmpty() || !i.model.isEmpty())
             Out(QStringLiteral("изготовитель: %1, модель: %2\n").arg(i.manufacturer, i.model));
         Out(QStringLiteral("диапазон: %1…%2 %3, допуск %4, интервал %5 мес.\n")
-                .arg(QString::number(i.rangeLow, 'g', 9), QString::number(i.rangeHigh, 'g', 9), i.unit,
-                     QString::number(i.permissibleError, 'g', 9))
+                .arg(QString::number(i.rangeLow, 'g', 7), QString::number(i.rangeHigh, 'g', 7), i.unit,
+                     QString::number(i.permissibleError, 'g', 7))
                 .arg(i.intervalMonths));
         if (!i.owner.isEmpty() || !i.tag.isEmpty() || !i.inventoryNumber.isEmpty())
             Out(QStringLiteral("владелец: %1, позиция: %2, инв. № %3\n").arg(i.owner, i.tag, i.inventoryNumber));
