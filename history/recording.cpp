@@ -98,7 +98,16 @@ Recording MakeRecording(const reports::ProtocolData& data, const verification::R
     i.permissibleError = data.device.permissibleError;
 
     Event& e = rec.event;
-    const QDateTime when = context.performed.isValid() ? context.performed : QDateTime::currentDateTime();
+    e.protocolDate = Pick(amp, "amp_CD_DATE", platform::GetText(data.protocolDate));
+    QDateTime when = context.performed;
+    if (!when.isValid()) {
+        when = QDateTime::currentDateTime();
+        // a protocol dated another day (points read back from the calibrator's archive, a protocol
+        // made after the day of the work) says when the work was done: the event is of that day,
+        // and the next due date counts from it
+        const QDate stated = QDate::fromString(e.protocolDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (stated.isValid() && stated != when.date()) when = QDateTime(stated, QTime(12, 0));
+    }
     e.performedUtc = when.toUTC();
     e.utcOffsetSeconds = when.offsetFromUtc();
     e.kind = i.kind;
@@ -115,7 +124,6 @@ Recording MakeRecording(const reports::ProtocolData& data, const verification::R
     e.checker = AmpText(amp, QStringLiteral("amp_CD_CHEF"));
     e.procedure = AmpText(amp, QStringLiteral("amp_VR_D1_DOC"));
     e.protocolNumber = platform::GetText(data.protocolNumber).trimmed();
-    e.protocolDate = Pick(amp, "amp_CD_DATE", platform::GetText(data.protocolDate));
     e.inspectionPassed = data.inspectionPassed != 0;
     e.typedName = context.typedName;
     e.files = context.files;

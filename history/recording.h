@@ -40,7 +40,8 @@ struct Recording {
 
 /// Everything the page knows besides the record and the list.
 struct RecordingContext {
-    QDateTime performed;         ///< when (local time with its offset); invalid: now
+    QDateTime performed; ///< when (local time with its offset); invalid: now, or noon of the
+                         ///< protocol's date ("amp_CD_DATE", dd.MM.yyyy) when that is another day
     Stage stage = Stage::Single;
     RowId asFoundId = 0;         ///< as left: its as-found event
     std::vector<ProtocolFile> files;       ///< the protocol files written (sha256 filled by Record)

@@ -7,12 +7,16 @@
 #include "history/target.h"
 #include "platform/filewrite.h"
 #include "platform/ini.h"
+#include "verification/protocoldata.h"
+#include "verification/results.h"
 #include "tests/support/scoped_env.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 using namespace history;
 
@@ -167,6 +171,47 @@ TEST(HistoryLookup, NearMatchesAreOfferedNotExact)
         EXPECT_EQ(NearMatch(QString::fromUtf8(r.serialA), QString::fromUtf8(r.typeA), QString::fromUtf8(r.serialB),
                             QString::fromUtf8(r.typeB)),
                   r.near);
+    }
+}
+
+TEST(HistoryRecording, TheEventIsOfTheDayTheProtocolStates)
+{
+    // points read back from the calibrator's archive carry their own date into the protocol: the
+    // event, and the next due date, count from it, not from the day they were recorded
+    auto data = std::make_unique<reports::ProtocolData>();
+    auto results = std::make_unique<verification::ResultList>();
+    const QDate today = QDate::currentDate();
+    const QDateTime given(QDate(2026, 12, 1), QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600);
+    struct Case {
+        const char* name;
+        QString protocolDate;
+        QDateTime performed;
+        QDate expected; // local date of the event; invalid: today
+    };
+    const Case cases[] = {
+        {"no date", QString(), {}, {}},
+        {"today", today.toString(QStringLiteral("dd.MM.yyyy")), {}, {}},
+        {"an archive record's day", QStringLiteral("04.03.2025"), {}, QDate(2025, 3, 4)},
+        {"not a date", QStringLiteral("4 марта"), {}, {}},
+        {"the page's own time wins", QStringLiteral("04.03.2025"), given, QDate(2026, 12, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingContext context;
+        context.performed = c.performed;
+        const AmpTexts amp = {{QStringLiteral("amp_D1_SERIAL"), QStringLiteral("1001")},
+                              {QStringLiteral("amp_CD_DATE"), c.protocolDate}};
+        const Recording rec = MakeRecording(*data, *results, amp, context);
+        const QDateTime local = rec.event.performedUtc.toOffsetFromUtc(rec.event.utcOffsetSeconds);
+        if (!c.expected.isValid()) {
+            EXPECT_LE(std::llabs(rec.event.performedUtc.secsTo(QDateTime::currentDateTimeUtc())), 60);
+        } else {
+            EXPECT_EQ(local.date(), c.expected);
+            if (!c.performed.isValid()) {
+                EXPECT_EQ(local.time(), QTime(12, 0));
+            }
+        }
+        EXPECT_EQ(rec.event.protocolDate, c.protocolDate);
     }
 }
 
