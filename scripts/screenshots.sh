@@ -28,6 +28,13 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 [ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR | --list" >&2; exit 2; }
+# A build machine busy with other work can lose the race between a new X server and its first
+# client: one more try before the build fails.
+if [ -z "${LORIK_SHOTS_TRY:-}" ]; then
+  LORIK_SHOTS_TRY=1 bash "$0" "$@" && exit 0
+  echo "$0: the pictures failed once; trying again" >&2
+  LORIK_SHOTS_TRY=2 exec bash "$0" "$@"
+fi
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
@@ -51,6 +58,13 @@ exec 5>&-
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; echo "$0: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$tmp/display")"
+# the number comes once the server listens; on a loaded machine wait until it also answers
+ready=0
+for _ in $(seq 100); do
+  if xdotool getdisplaygeometry >/dev/null 2>&1; then ready=1; break; fi
+  sleep 0.1
+done
+[ "$ready" = 1 ] || { cat "$tmp/xvfb.log" >&2; echo "$0: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
 # the program's own files, the virtual calibrator's port folder and a Russian desktop, all private
 mkdir -p "$tmp/home" "$tmp/sim" "$tmp/run"
@@ -69,7 +83,8 @@ for _ in $(seq 50); do [ -s "$tmp/sim.out" ] && break; sleep 0.1; done
 [ -s "$tmp/sim.out" ] || { echo "$0: lorik-sim did not start" >&2; exit 1; }
 
 "$bin/lorikws" admin >"$tmp/lorikws.log" 2>&1 &
-pids+=($!)
+ws=$!
+pids+=("$ws")
 
 # the main window, and the link taken (the program connects by itself to the one port it finds).
 # A user who may not open serial devices (a build machine's) is warned at start ("Программа
@@ -78,6 +93,7 @@ win=
 for _ in $(seq 150); do
   win=$(xdotool search --onlyvisible --name '^АРМ ЛОРИК' 2>/dev/null | head -n 1 || true)
   [ -n "$win" ] && break
+  kill -0 "$ws" 2>/dev/null || break # the program ended: its log says why
   for box in $(xdotool search --onlyvisible --name '^Ошибка$' 2>/dev/null || true); do
     echo "$0: note: a box at start answered (this user may not open serial devices?)" >&2
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
