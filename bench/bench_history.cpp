@@ -68,7 +68,7 @@ bool Populate(const Target& t)
         ok = Exec(db, QStringLiteral("BEGIN")) &&
              Exec(db, series.arg(kInstruments - 1) +
                           QStringLiteral("INSERT INTO hist_instrument (kind, name, type, serial, owner, range_high, unit,"
-                                         " permissible_error, interval_months) SELECT n % 3, 'Датчик давления', 'Метран-150',"
+                                         " permissible_error, interval_months) SELECT n % 3, 'Датчик давления', 'ДД-150',"
                                          " 'SN' || n, 'Цех ' || (n % 40), 1.6, 'МПа', 0.5, 12 FROM s")) &&
              Exec(db, series.arg(kEvents - 1) +
                           QStringLiteral("INSERT INTO hist_event (instrument_id, performed_utc, utc_offset, kind, stage,"

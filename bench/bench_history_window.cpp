@@ -38,7 +38,7 @@ struct Register {
         for (int n = 0; n < kInstruments; ++n) {
             history::Instrument i;
             i.serial = QStringLiteral("S-%1").arg(n, 6, 10, QLatin1Char('0'));
-            i.type = n % 2 ? QStringLiteral("Метран-150") : QStringLiteral("АИР-20");
+            i.type = n % 2 ? QStringLiteral("ДД-150") : QStringLiteral("ДИ-20");
             i.kind = history::InstrumentKind(n % 3);
             i.owner = QStringLiteral("Цех %1").arg(n % 12);
             i.rangeHigh = 1.6;

@@ -35,7 +35,7 @@ struct Instrument {
     RowId id = 0;
     InstrumentKind kind = InstrumentKind::PressureSensor;
     QString name;            ///< what it is, as the protocol names it ("Датчик давления")
-    QString type;            ///< its type designation ("Метран-150")
+    QString type;            ///< its type designation ("ДД-150")
     QString manufacturer;
     QString model;
     QString serial;          ///< serial number

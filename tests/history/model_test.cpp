@@ -155,16 +155,16 @@ TEST(HistoryLookup, NearMatchesAreOfferedNotExact)
         bool near;
     };
     const Row rows[] = {
-        {"12345", "Метран-150", "12345", "Метран-150", false}, // the same: an exact match, not a near one
-        {"12345", "Метран-150", "12345", "Метран-100", true},  // same serial, other type
-        {"AB-12/345", "Метран-150", "ab12345", "Метран-150", true},
-        {"0012345", "Метран-150", "12345", "метран-150", true},
-        {"12345", "Метран-150", "12346", "Метран-150", true},  // one character off
-        {"12345", "Метран-150", "1245", "Метран-150", true},   // one dropped
-        {"12345", "Метран-150", "12367", "Метран-150", false}, // two off
-        {"12345", "Метран-150", "12346", "Метран-100", false}, // other type and other serial
-        {"123", "Метран-150", "124", "Метран-150", false},     // too short to guess
-        {"", "Метран-150", "", "Метран-150", false},
+        {"12345", "ДД-150", "12345", "ДД-150", false}, // the same: an exact match, not a near one
+        {"12345", "ДД-150", "12345", "ДД-100", true},  // same serial, other type
+        {"AB-12/345", "ДД-150", "ab12345", "ДД-150", true},
+        {"0012345", "ДД-150", "12345", "дд-150", true},
+        {"12345", "ДД-150", "12346", "ДД-150", true},  // one character off
+        {"12345", "ДД-150", "1245", "ДД-150", true},   // one dropped
+        {"12345", "ДД-150", "12367", "ДД-150", false}, // two off
+        {"12345", "ДД-150", "12346", "ДД-100", false}, // other type and other serial
+        {"123", "ДД-150", "124", "ДД-150", false},     // too short to guess
+        {"", "ДД-150", "", "ДД-150", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.serialA) + " / " + r.serialB);

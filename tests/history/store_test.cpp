@@ -62,7 +62,7 @@ Actor Tech()
     return Actor{QStringLiteral("tech"), QStringLiteral("Иванов И.И.")};
 }
 
-Instrument Transmitter(const QString& serial, const QString& type = QStringLiteral("Метран-150"))
+Instrument Transmitter(const QString& serial, const QString& type = QStringLiteral("ДД-150"))
 {
     Instrument i;
     i.kind = InstrumentKind::PressureSensor;
@@ -335,7 +335,7 @@ TEST_P(StoreTest, VersionOneDatabaseIsMigrated)
     Instrument inst = Transmitter(QStringLiteral("V1-77"));
     inst.intervalMonths = 24;
     inst.id = Value(raw, QStringLiteral("INSERT INTO hist_instrument (kind, name, type, serial, range_high, unit,"
-                                        " permissible_error, interval_months) VALUES (0, 'Датчик давления', 'Метран-150',"
+                                        " permissible_error, interval_months) VALUES (0, 'Датчик давления', 'ДД-150',"
                                         " 'V1-77', 1.6, 'МПа', 0.5, 24) RETURNING id"))
                   .toLongLong();
     Event e = Verification(inst.id, Utc(2025, 5, 20), {0.25, -0.125});
@@ -985,7 +985,7 @@ TEST_P(StoreTest, CommandLineShowsTheRegister)
     QString out = ctl({QStringLiteral("instruments")}, &code);
     EXPECT_EQ(code, 0) << S(out);
     EXPECT_EQ(out.count(QLatin1Char('\n')), 2) << S(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("8008\tМетран-150"))) << S(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("8008\tДД-150"))) << S(out);
 
     out = ctl({QStringLiteral("show"), QStringLiteral("8008")}, &code);
     EXPECT_EQ(code, 0) << S(out);

@@ -171,7 +171,7 @@ protected:
 TEST_F(HistoryUi, APressureVerificationIsRecordedWithItsPointsAndTheCalibrator)
 {
     auto w = StartPressure();
-    Instrument(*w, "P-1001", "Метран-150");
+    Instrument(*w, "P-1001", "ДД-150");
     Run(*w, 3);
     for (int k = 0; k < 3; ++k) // 0.5 МПа read off the transmitter's 4-20 mA against the reference
         EXPECT_EQ(verification::Results().rows[k].pass, 1) << verification::Results().rows[k].error;
@@ -192,7 +192,7 @@ TEST_F(HistoryUi, APressureVerificationIsRecordedWithItsPointsAndTheCalibrator)
     ASSERT_EQ(instruments.size(), 1u);
     const history::Instrument& i = instruments[0].instrument;
     EXPECT_EQ(i.serial, QStringLiteral("P-1001"));
-    EXPECT_EQ(i.type, QStringLiteral("Метран-150"));
+    EXPECT_EQ(i.type, QStringLiteral("ДД-150"));
     EXPECT_EQ(i.kind, history::InstrumentKind::PressureSensor);
     EXPECT_EQ(instruments[0].nextDue, QDate::currentDate().addMonths(12));
     history::Event e;
@@ -326,7 +326,7 @@ TEST_F(HistoryUi, ANearMatchIsOfferedAndNeverTakenWithoutAsking)
         auto db = OpenDb();
         history::Instrument i;
         i.serial = QStringLiteral("00-12345");
-        i.type = QStringLiteral("Метран-150");
+        i.type = QStringLiteral("ДД-150");
         ASSERT_TRUE(db->AddInstrument(i, history::CurrentActor()).ok());
     }
     verification::ResultRow row;
@@ -334,7 +334,7 @@ TEST_F(HistoryUi, ANearMatchIsOfferedAndNeverTakenWithoutAsking)
     row.pass = 1;
     row.kind = 0;
     verification::AppendRow(verification::Results(), row);
-    Instrument(*w, "12345", "Метран-150");
+    Instrument(*w, "12345", "ДД-150");
 
     // the proposal is a new instrument; the similar one is in the list, for the user to pick
     Results(*w)->btn_ToHistoryClick();
@@ -389,7 +389,7 @@ TEST_F(HistoryUi, TheArchivePointsAreRecordedAsTheCalibratorJudgedThem)
     archive->Model().SetChecked(0, true);
     archive->btnToExcellClick();
     ASSERT_EQ(verification::Results().count, 1);
-    w->SetReportField(QStringLiteral("amp_D1_TYPE"), QStringLiteral("АИР-20"));
+    w->SetReportField(QStringLiteral("amp_D1_TYPE"), QStringLiteral("ДИ-20"));
 
     Results(*w)->btn_ToHistoryClick();
     ASSERT_EQ(asked.size(), 1u);
@@ -417,7 +417,7 @@ TEST_F(HistoryUi, TheDueCountIsInTheStatusBarAtStart)
         for (const auto& row : rows) {
             history::Instrument i;
             i.serial = QString::fromLatin1(row.serial);
-            i.type = QStringLiteral("Метран-150");
+            i.type = QStringLiteral("ДД-150");
             ASSERT_TRUE(db->AddInstrument(i, history::CurrentActor()).ok());
             history::Event e;
             e.instrumentId = i.id;
@@ -446,7 +446,7 @@ TEST_F(HistoryUi, EquipmentPastItsDueDateWarnsOnceAndTheEventRecordsIt)
         item.due = QDate::currentDate().addDays(-1);
         ASSERT_TRUE(db->SaveEquipment(item, history::CurrentActor()).ok());
     }
-    Instrument(*w, "E-1", "Метран-150");
+    Instrument(*w, "E-1", "ДД-150");
     messages.Clear();
     Run(*w, 1);
     // the run went on (the point is there); the message came once it had started
@@ -489,7 +489,7 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
     row.pass = 1;
     row.kind = 0;
     verification::AppendRow(verification::Results(), row);
-    Instrument(*w, "F-1", "Метран-150");
+    Instrument(*w, "F-1", "ДД-150");
     messages.Clear();
     Results(*w)->btn_ToHistoryClick();
     ASSERT_EQ(asked.size(), 1u); // still asked: the stage is the user's

@@ -64,7 +64,7 @@ protected:
         // the transmitter: three verifications a year apart, the last as found (failing by the
         // display's zero) and as left after the adjustment
         transmitter.serial = QStringLiteral("AF-2001");
-        transmitter.type = QStringLiteral("Метран-150");
+        transmitter.type = QStringLiteral("ДД-150");
         transmitter.name = QStringLiteral("Датчик давления");
         transmitter.owner = QStringLiteral("Цех 3");
         transmitter.rangeHigh = 1.6;
@@ -106,7 +106,7 @@ protected:
     {
         Instrument i;
         i.serial = QString::fromLatin1(serial);
-        i.type = QStringLiteral("АИР-20");
+        i.type = QStringLiteral("ДИ-20");
         i.kind = InstrumentKind::SecondaryInstrument;
         EXPECT_TRUE(store->AddInstrument(i, CurrentActor()).ok());
         Add(i.id, when, Stage::Single, {P(1, 0.01, 0.25)});
@@ -188,7 +188,7 @@ TEST_F(HistoryWindow, ARisingTrendShowsTheDateItReachesTheTolerance)
 {
     Instrument i;
     i.serial = QStringLiteral("TR-1");
-    i.type = QStringLiteral("Метран-150");
+    i.type = QStringLiteral("ДД-150");
     ASSERT_TRUE(store->AddInstrument(i, CurrentActor()).ok());
     // |error| 0.05, 0.10, 0.15 a year apart: 0.05 a year, 0.25 two years after the last
     Add(i.id, now.addDays(-730), Stage::Single, {P(1, 0.05, 0.25)});
