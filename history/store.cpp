@@ -344,6 +344,9 @@ public:
     bool InsertEvent(Event& e, const Actor& actor, const QString& action, const QString& oldValue, Result* r);
     bool ReadEvents(const QString& where, const QVariantList& values, std::vector<Event>* out, Result* r);
     bool ReadInstrument(RowId id, Instrument* out, Result* r);
+    /// False (and `r` says why, the transaction rolled back) when the query fails or another
+    /// instrument than `except` has the serial number and type of `i`.
+    bool UniqueInstrument(const Instrument& i, RowId except, Result* r, const QString& doing);
     bool EnsureConnected(Result* r);
 };
 
@@ -732,6 +735,26 @@ bool HistoryStore::Impl::AppendAudit(const QString& table, RowId row, const QStr
     Bind(q, a.prevHash);
     Bind(q, a.hash);
     return Run(q, r, doing);
+}
+
+bool HistoryStore::Impl::UniqueInstrument(const Instrument& i, RowId except, Result* r, const QString& doing)
+{
+    QSqlQuery dup(db);
+    dup.prepare(QStringLiteral("SELECT id FROM hist_instrument WHERE serial = ? AND type = ? AND id <> ?"));
+    Bind(dup, i.serial);
+    Bind(dup, i.type);
+    Bind(dup, qint64(except));
+    if (!Run(dup, r, doing)) {
+        Rollback();
+        return false;
+    }
+    if (dup.next()) {
+        Rollback();
+        *r = Fail(Status::Invalid, doing,
+                  QStringLiteral("Прибор %1 зав. № %2 уже есть в реестре.").arg(i.type, i.serial));
+        return false;
+    }
+    return true;
 }
 
 bool HistoryStore::Impl::ReadInstrument(RowId id, Instrument* out, Result* r)
@@ -1172,19 +1195,7 @@ Result HistoryStore::AddInstrument(Instrument& instrument, const Actor& actor)
     Instrument i = Normalized(instrument);
     if (i.serial.isEmpty()) return m_impl->Fail(Status::Invalid, doing, QStringLiteral("Не указан заводской номер."));
     if (!m_impl->Begin(&r, doing)) return r;
-    QSqlQuery dup(m_impl->db);
-    dup.prepare(QStringLiteral("SELECT id FROM hist_instrument WHERE serial = ? AND type = ?"));
-    Bind(dup, i.serial);
-    Bind(dup, i.type);
-    if (!m_impl->Run(dup, &r, doing)) {
-        m_impl->Rollback();
-        return r;
-    }
-    if (dup.next()) {
-        m_impl->Rollback();
-        return m_impl->Fail(Status::Invalid, doing,
-                            QStringLiteral("Прибор %1 зав. № %2 уже есть в реестре.").arg(i.type, i.serial));
-    }
+    if (!m_impl->UniqueInstrument(i, 0, &r, doing)) return r;
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("INSERT INTO hist_instrument (kind, name, type, manufacturer, model, serial, inventory,"
                              " owner, tag, range_low, range_high, unit, permissible_error, accuracy_class,"
@@ -1219,20 +1230,7 @@ Result HistoryStore::UpdateInstrument(const Instrument& instrument, const Actor&
         m_impl->Rollback();
         return r;
     }
-    QSqlQuery dup(m_impl->db);
-    dup.prepare(QStringLiteral("SELECT id FROM hist_instrument WHERE serial = ? AND type = ? AND id <> ?"));
-    Bind(dup, i.serial);
-    Bind(dup, i.type);
-    Bind(dup, qint64(i.id));
-    if (!m_impl->Run(dup, &r, doing)) {
-        m_impl->Rollback();
-        return r;
-    }
-    if (dup.next()) {
-        m_impl->Rollback();
-        return m_impl->Fail(Status::Invalid, doing,
-                            QStringLiteral("Прибор %1 зав. № %2 уже есть в реестре.").arg(i.type, i.serial));
-    }
+    if (!m_impl->UniqueInstrument(i, i.id, &r, doing)) return r;
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("UPDATE hist_instrument SET kind = ?, name = ?, type = ?, manufacturer = ?, model = ?,"
                              " serial = ?, inventory = ?, owner = ?, tag = ?, range_low = ?, range_high = ?, unit = ?,"
