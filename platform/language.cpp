@@ -3,15 +3,23 @@
 #include "platform/ini.h"
 #include "platform/messages.h"
 
+#include <QSet>
+
 #include <cstdint>
+#include <span>
 
 namespace platform {
 namespace {
 
 const QString kSection = QStringLiteral("Translate");
 
-// The phrases shown outside the message table; a new one shown through Tr() belongs here, so that
-// a generated language file holds it.
+// The phrases the code translates where it shows them (Tr("...") and Phrase("...") in the sources,
+// gathered at build time by scripts/phrases.py).
+const char* const kGathered[] = {
+#include "phrases.inc"
+};
+
+// Phrases the code keeps in tables of its own and shows through Tr(variable): units, list columns.
 const char* const kPhrases[] = {
     // box captions
     "Ошибка",
@@ -172,6 +180,30 @@ QString Tr(const QString& russian)
     return s.texts.value(PhraseId(russian), russian);
 }
 
+// A language file keeps one text per line: a phrase's line breaks are written as "\n" (and a
+// backslash as "\\"), so that a message keeps its lines in every language.
+static QString FileText(const QString& phrase)
+{
+    QString out = phrase;
+    out.replace(u'\\', QStringLiteral("\\\\"));
+    out.replace(u'\n', QStringLiteral("\\n"));
+    return out;
+}
+
+static QString PhraseFromFile(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'n' || text[i + 1] == u'\\')) {
+            out += text[++i] == u'n' ? QChar(u'\n') : QChar(u'\\');
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 void SetLanguage(const QString& code, const IniFile* file)
 {
     State& s = Current();
@@ -180,7 +212,7 @@ void SetLanguage(const QString& code, const IniFile* file)
     if (!file) return;
     for (const QString& p : Phrases()) {
         const QString id = PhraseId(p);
-        if (file->HasKey(kSection, id)) s.texts.insert(id, file->Value(kSection, id));
+        if (file->HasKey(kSection, id)) s.texts.insert(id, PhraseFromFile(file->Value(kSection, id)));
     }
 }
 
@@ -189,8 +221,15 @@ QStringList Phrases()
     QStringList out;
     for (int n = 0; n <= kLastMessage; ++n)
         if (!out.contains(MessageSource(n))) out << MessageSource(n);
-    for (const char* p : kPhrases)
-        out << QString::fromUtf8(p);
+    QSet<QString> seen(out.begin(), out.end());
+    for (std::span<const char* const> table : {std::span<const char* const>(kGathered), std::span<const char* const>(kPhrases)})
+        for (const char* p : table) {
+            const QString phrase = QString::fromUtf8(p);
+            if (!seen.contains(phrase)) {
+                seen.insert(phrase);
+                out << phrase;
+            }
+        }
     return out;
 }
 
@@ -198,7 +237,7 @@ int SavePhrases(IniFile& file)
 {
     const QStringList phrases = Phrases();
     for (const QString& p : phrases)
-        file.SetValue(kSection, PhraseId(p), p);
+        file.SetValue(kSection, PhraseId(p), FileText(p));
     return int(phrases.size());
 }
 

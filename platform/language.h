@@ -5,7 +5,9 @@
 //   shell's walk handles them (shell/translation.h);
 // - phrases: texts the code shows that belong to no component (the message table, box captions,
 //   texts put together at run time). A phrase's id is the id of "#phrase/" + its Russian text, so
-//   Tr() needs no list to translate; Phrases() lists the ones the generated file must hold.
+//   Tr() needs no list to translate; Phrases() lists the ones the generated file must hold, which
+//   the build gathers from the sources (scripts/phrases.py). In the file a phrase's line break is
+//   written "\n".
 //
 // The desktop decides the language until the user chooses one: LC_ALL, else LC_MESSAGES, else LANG
 // (the order the C library follows); a value starting with "ru" means Russian, anything else English.
@@ -38,6 +40,13 @@ QString LanguageFileName(const QString& code);
 
 /// `russian`, a phrase of the program, in the current language.
 QString Tr(const QString& russian);
+
+/// Marks a phrase kept in a table of the code and shown later through Tr(): the build gathers
+/// every phrase written as Tr("...") or Phrase("...") into the list a language file must hold.
+constexpr const char* Phrase(const char* russian)
+{
+    return russian;
+}
 /// Makes `code` current with the phrases of `file` (nullptr: the program's own, Russian).
 void SetLanguage(const QString& code, const IniFile* file);
 

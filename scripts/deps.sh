@@ -11,7 +11,7 @@ PACKAGES=(
   libreoffice-calc libreoffice-dev poppler-utils
   libssl-dev openssl libxml2-utils
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev file lintian desktop-file-utils appstream python3
 )
 
 if [ "${1:-}" = "--list" ]; then echo "${PACKAGES[*]}"; exit 0; fi

@@ -1,17 +1,12 @@
 // lorikws: the workstation program.
-#include "measure/ui/graphchk.h"
 #include "platform/folderlock.h"
 #include "platform/language.h"
 #include "platform/messageservice.h"
-#include "sensors/ui/calcframe.h"
-#include "shell/aboutwindow.h"
 #include "shell/boxes.h"
-#include "shell/components.h"
-#include "shell/mainwindow.h"
 #include "shell/paths.h"
+#include "shell/programwindows.h"
 #include "shell/termination.h"
 #include "shell/translation.h"
-#include "verification/ui/ktframe.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -50,16 +45,12 @@ int main(int argc, char** argv)
     const shell::StartOptions options = shell::StartOptions::FromArguments(app.arguments());
     int result = 0;
     {
-        shell::TForm_Main main(options);
         // The other windows are top-level windows of their own (each walked once by the project).
-        shell::TForm_About about;
-        verification::TForm_KT kt;
-        measure::TFormGraphChk chart;
-        sensors::TFormHelpCalcTCTP calculator;
-        shell::ProgramWindows().assign({&main, &about, &kt, &chart, &calculator});
-        if (auto* list = main.findChild<verification::TFrame_KT*>()) list->SetEditor(&kt);
+        shell::TProgramWindows windows(options);
+        shell::TForm_Main& main = windows.main;
 
         if (main.EndAtStart()) {
+            main.DeferredStart();
             QTimer::singleShot(0, &app, &QApplication::quit);
             result = app.exec();
         } else {
@@ -68,7 +59,6 @@ int main(int argc, char** argv)
             result = app.exec();
             main.CloseSequence();
         }
-        shell::ProgramWindows().clear();
     }
     platform::SetMessageService(nullptr);
     return result;

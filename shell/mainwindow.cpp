@@ -32,6 +32,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
@@ -177,8 +178,8 @@ TForm_Main::TForm_Main(const StartOptions& options, QWidget* parent) : QMainWind
 
     m_dde = new DdePublisher(QStringLiteral("lorikws"), this);
 
-    // 1. the "save_lng" switch: generate the language file, tell the user, end at start
-    if (m_options.saveLanguage) GenerateLanguageFile();
+    // 1. the "save_lng" switch: the language file is generated at the deferred start, once the
+    // program's other windows exist
     // 2. may this user open the calibrator's serial ports?
     if (!m_options.debug && !platform::CanOpenSerialDevices()) ErrorMessage(14);
     // 3. help: opened through the desktop; nothing to load
@@ -464,7 +465,11 @@ void TForm_Main::DeferredStart()
     m_timerStart->stop();
     if (m_started) return;
     m_started = true;
-    if (m_options.saveLanguage) return; // the program ends without doing any work
+    if (m_options.saveLanguage) {
+        // generate the language file, tell the user; the program ends without doing any work
+        GenerateLanguageFile();
+        return;
+    }
 
     // Numbers are parsed and printed with '.' throughout (see platform/cnumber.h).
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
@@ -493,8 +498,9 @@ void TForm_Main::DeferredStart()
         }
     }
     m_pages->setCurrentIndex(0);
-    // the window's own texts, before any language changes them: what switching back restores
-    TranslateWindow(this, m_ownTexts, true);
+    // the windows' own texts, before any language changes them: what switching back restores
+    for (QWidget* w : ProgramWindows())
+        TranslateWindow(w, m_ownTexts, true);
     m_shownTexts = m_ownTexts;
     ApplyTranslation();
     m_commands->LoadCurrent();
@@ -552,7 +558,8 @@ void TForm_Main::ApplyTranslation()
         const QString path = LanguageFilePath(m_languageFile);
         if (QFileInfo::exists(path)) {
             m_shownTexts.Load(path);
-            TranslateWindow(this, m_shownTexts, false);
+            for (QWidget* w : ProgramWindows())
+                TranslateWindow(w, m_shownTexts, false);
             platform::SetLanguage(platform::DesktopLanguage(), &m_shownTexts);
             ApplyQtLanguage(platform::LanguageCode());
             sensors::SetMissingFieldText(ListText(kMsgList, kMsgMissingField));
@@ -584,7 +591,8 @@ bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
     const QString caption = ListText(kMsgList, kMsgCaption);
     const QString up = ListText(kMsgList, kMsgLinkUp), down = ListText(kMsgList, kMsgLinkDown);
     const QString link = StatusPanelText(0);
-    SwitchWindowTexts(this, m_shownTexts, target);
+    for (QWidget* w : ProgramWindows())
+        SwitchWindowTexts(w, m_shownTexts, target);
     m_shownTexts = target;
     platform::SetLanguage(code, code == platform::kRussian ? nullptr : &m_shownTexts);
     ApplyQtLanguage(code);
@@ -594,9 +602,12 @@ bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
     if (windowTitle().startsWith(caption))
         setWindowTitle(ListText(kMsgList, kMsgCaption) + windowTitle().mid(caption.size()));
     sensors::SetMissingFieldText(ListText(kMsgList, kMsgMissingField));
-    // texts a widget makes itself from its state follow on Qt's own notice of a new language
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(this, &change);
+    // texts a widget makes itself from its state, and the windows opened on demand (the history,
+    // a point's budget), follow on Qt's own notice of a new language, given to every window now
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(top, &change);
+    }
     CheckLanguageItems();
     return true;
 }
@@ -612,7 +623,8 @@ void TForm_Main::GenerateLanguageFile()
     m_languageFile = QStringLiteral("soft_generated.lng");
     const QString path = ProgramDir() + QLatin1Char('/') + m_languageFile;
     platform::IniFile file; // a new file: the old one is replaced whole once this one is written
-    TranslateWindow(this, file, true);
+    for (QWidget* w : ProgramWindows())
+        TranslateWindow(w, file, true);
     platform::SavePhrases(file); // the texts the code shows beside the window's
     int error = 0;
     if (!file.Save(path, &error)) {

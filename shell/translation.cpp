@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -212,6 +213,17 @@ public:
         }
     }
 
+    // A window: its title (the main window's own, which names the project, is the shell's), then
+    // its components.
+    void Window(QWidget* window)
+    {
+        if (!qobject_cast<QMainWindow*>(window))
+            Prop(
+                window->objectName() + QStringLiteral("#title"), [window] { return window->windowTitle(); },
+                [window](const QString& t) { window->setWindowTitle(t); });
+        Walk(window, window->objectName());
+    }
+
     int Count() const { return m_count; }
 
 private:
@@ -228,7 +240,7 @@ int TranslateWindow(QWidget* window, platform::IniFile& file, bool save)
 {
     if (!window) return 0;
     Walker w(file, save);
-    w.Walk(window, window->objectName());
+    w.Window(window);
     return w.Count();
 }
 
@@ -237,7 +249,7 @@ int SwitchWindowTexts(QWidget* window, const platform::IniFile& from, const plat
     if (!window) return 0;
     platform::IniFile target = to; // the walk reads it only
     Walker w(target, false, &from);
-    w.Walk(window, window->objectName());
+    w.Window(window);
     return w.Count();
 }
 

@@ -4,11 +4,14 @@
 #include "sensors/ui/fieldchecks.h"
 #include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
+#include "sensors/ui/labelededit.h"
+#include "platform/language.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,6 +73,7 @@ TFrameCalc_TCTP::TFrameCalc_TCTP(QWidget* parent, const QString& polynomsPath) :
 
     layout->addWidget(Named(new QLabel(QStringLiteral("Классы допуска"), this), "Label_Classes"));
     lb_Classes = Named(new QListWidget(this), "lb_Classes");
+    KeepUntranslated(lb_Classes); // lines of figures, made in the language shown
     lb_Classes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // the columns line up
     layout->addWidget(lb_Classes);
 
@@ -121,11 +125,25 @@ void TFrameCalc_TCTP::Typed(LastTyped which)
     Classes();
 }
 
+void TFrameCalc_TCTP::ShowUnits()
+{
+    const SensorSetup& s = FrameSensor1->Setup();
+    Label3->setText(platform::Tr(s.isThermocouple ? QStringLiteral("мВ") : QStringLiteral("Ом")));
+    lb_OhmC->setText(s.isThermocouple ? platform::Tr(QStringLiteral("мВ/°C")) : platform::Tr(QStringLiteral("Ом/°C")));
+}
+
+void TFrameCalc_TCTP::changeEvent(QEvent* e)
+{
+    QFrame::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange) return;
+    ShowUnits();
+    Classes();
+}
+
 void TFrameCalc_TCTP::SensorChanged()
 {
     const SensorSetup& s = FrameSensor1->Setup();
-    Label3->setText(s.isThermocouple ? QStringLiteral("мВ") : QStringLiteral("Ом"));
-    lb_OhmC->setText(s.isThermocouple ? QStringLiteral("мВ/°C") : QStringLiteral("Ом/°C"));
+    ShowUnits();
     if (s.code != m_tableCode) {
         m_tableCode = s.code;
         ed_TableFrom->setText(CompactText(s.rangeMin));
@@ -156,7 +174,8 @@ void TFrameCalc_TCTP::Classes()
     const float sensitivity =
         s.isRtd ? FrameSensor1->Channel().OhmPerDegree(s.code, t) : FrameSensor1->Channel().MvPerDegree(s.code, t);
     ed_OhmC->setText(FixedText(sensitivity, 3));
-    const QString unit = s.isRtd ? QStringLiteral(" Ом)") : QStringLiteral(" мВ)");
+    const QString unit = QLatin1Char(' ') + platform::Tr(s.isRtd ? QStringLiteral("Ом") : QStringLiteral("мВ")) +
+                         QLatin1Char(')');
     // classes as the library numbers them: RTD 0..3 (AA, A, B, C), thermocouples 1..3
     static const char* const kRtd[4] = {" AA  ", " A   ", " B   ", " C   "};
     static const char* const kTc[3] = {" 1   ", " 2   ", " 3   "};

@@ -57,8 +57,13 @@ public:
     QLineEdit* ed_TableStep;
     QPushButton* btn_Table;
 
+protected:
+    /// A new language: the unit texts and the class lines again.
+    void changeEvent(QEvent* e) override;
+
 private:
     void Typed(LastTyped which);
+    void ShowUnits();
 
     // the window opens converting its temperature (0 °C, within every type's range): a signal of
     // 0 would be outside most characteristics and give no temperature

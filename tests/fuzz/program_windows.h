@@ -3,30 +3,17 @@
 // project and language files into real windows.
 #pragma once
 
-#include "measure/ui/graphchk.h"
 #include "platform/messageservice.h"
-#include "sensors/ui/calcframe.h"
-#include "shell/aboutwindow.h"
 #include "shell/components.h"
-#include "shell/mainwindow.h"
+#include "shell/programwindows.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "verification/ui/ktframe.h"
 
 #include <QApplication>
 
 namespace fuzzsupport {
 
-struct ProgramWindows {
-    ProgramWindows()
-    {
-        shell::ProgramWindows().assign({&main, &about, &kt, &chart, &calculator});
-        if (auto* list = main.findChild<verification::TFrame_KT*>()) list->SetEditor(&kt);
-    }
-    shell::TForm_Main main{shell::StartOptions{}};
-    shell::TForm_About about;
-    verification::TForm_KT kt;
-    measure::TFormGraphChk chart;
-    sensors::TFormHelpCalcTCTP calculator;
+struct ProgramWindows : shell::TProgramWindows {
+    ProgramWindows() : shell::TProgramWindows(shell::StartOptions{}) {}
 };
 
 inline platform::RecordingMessageService& Recorder()

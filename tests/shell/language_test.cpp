@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "shell/commands.h"
+#include "shell/components.h"
 #include "shell/paths.h"
 #include "shell/translation.h"
 
@@ -50,13 +51,13 @@ QString PathOf(const QObject* o)
 // Every text the window shows or can show (whatever page is current, hidden or not), by where it
 // sits: captions, hints, items, tab and column captions, chart titles, menus, the title. Fields the
 // user types into are data, and the language items are each language's own name.
-QMap<QString, QString> WindowTexts(TForm_Main& w)
+QMap<QString, QString> WindowTexts(QWidget& w)
 {
     QMap<QString, QString> out;
     auto add = [&](const QObject* o, const QString& what, const QString& text) {
         if (!text.isEmpty()) out.insert(PathOf(o) + QLatin1Char('#') + what, text);
     };
-    out.insert(QStringLiteral("#title"), w.windowTitle());
+    out.insert(w.objectName() + QStringLiteral("#title"), w.windowTitle());
     for (QWidget* c : w.findChildren<QWidget*>()) {
         add(c, QStringLiteral("hint"), c->toolTip());
         if (auto* l = qobject_cast<QLabel*>(c)) add(c, QStringLiteral("text"), l->text());
@@ -180,18 +181,27 @@ TEST_F(Language, TheDesktopDecidesUntilTheUserChoosesAndTheChoiceIsKept)
     }
 }
 
-TEST_F(Language, EveryTextOfEveryPageFollowsAndComesBack)
+// The texts of every window the program has from its start.
+QMap<QString, QString> ProgramTexts()
+{
+    QMap<QString, QString> out;
+    for (QWidget* w : ProgramWindows())
+        out.insert(WindowTexts(*w));
+    return out;
+}
+
+TEST_F(Language, EveryTextOfEveryWindowFollowsAndComesBack)
 {
     StartOptions admin;
     admin.admin = true; // the calibration page too
-    auto w = std::make_unique<TForm_Main>(admin);
-    w->DeferredStart();
-    const QMap<QString, QString> russian = WindowTexts(*w);
+    auto windows = StartWindows(admin);
+    TForm_Main* w = &windows->main;
+    const QMap<QString, QString> russian = ProgramTexts();
     ASSERT_GT(russian.size(), 300);
     ASSERT_FALSE(Russian(russian).isEmpty());
 
     ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
-    const QMap<QString, QString> english = WindowTexts(*w);
+    const QMap<QString, QString> english = ProgramTexts();
     const QStringList left = Russian(english);
     EXPECT_TRUE(left.isEmpty()) << "texts left in Russian:\n" << left.join(QLatin1Char('\n')).toStdString();
     for (auto it = english.begin(); it != english.end(); ++it)
@@ -200,7 +210,7 @@ TEST_F(Language, EveryTextOfEveryPageFollowsAndComesBack)
     EXPECT_EQ(w->StatusPanelText(3), QStringLiteral("Relay 1:"));
 
     ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
-    const QMap<QString, QString> back = WindowTexts(*w);
+    const QMap<QString, QString> back = ProgramTexts();
     for (auto it = russian.begin(); it != russian.end(); ++it)
         EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(back.size(), russian.size());
@@ -247,6 +257,8 @@ TEST_F(Language, MessagesAndPhrasesFollowTheLanguage)
     messages.Clear();
     platform::ErrorMessageFmt(18, QStringLiteral("libpolynoms.so"));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Library libpolynoms.so not found!")});
+    // a message keeps its lines: the file writes a phrase's line break as "\n"
+    EXPECT_EQ(platform::Tr(QStringLiteral("Файл языка не найден:\n %1")), QStringLiteral("Language file not found:\n %1"));
     // no message is left untranslated: a phrase missing from the file would come out Russian
     for (int n = 0; n <= platform::kLastMessage; ++n)
         EXPECT_FALSE(HasCyrillic(platform::MessageText(n))) << n;
@@ -285,7 +297,7 @@ TEST_F(Language, AMissingLanguageFileChangesNothing)
 // the program no longer has. scripts/lng_check.py prints the same lists with the texts.
 TEST_F(Language, TheEnglishFileHoldsEveryIdTheProgramGenerates)
 {
-    { auto w = Start("save_lng"); }
+    { auto w = StartWindows(StartOptions::FromArguments({QStringLiteral("lorikws"), QStringLiteral("save_lng")})); }
     platform::IniFile generated, english;
     ASSERT_TRUE(generated.Load(ProgramDir() + QStringLiteral("/soft_generated.lng")));
     ASSERT_TRUE(english.Load(QStringLiteral(LORIK_SOURCE_DIR "/shell/en.lng")));

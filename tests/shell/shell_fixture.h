@@ -4,6 +4,7 @@
 
 #include "platform/language.h"
 #include "shell/mainwindow.h"
+#include "shell/programwindows.h"
 #include "shell/translation.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/scoped_env.h"
@@ -42,6 +43,13 @@ protected:
         if (arg) args << QString::fromLatin1(arg);
         auto w = std::make_unique<shell::TForm_Main>(shell::StartOptions::FromArguments(args));
         w->DeferredStart();
+        return w;
+    }
+    /// All the program's windows as the program makes them, after the main window's deferred start.
+    static std::unique_ptr<shell::TProgramWindows> StartWindows(const shell::StartOptions& options = {})
+    {
+        auto w = std::make_unique<shell::TProgramWindows>(options);
+        w->main.DeferredStart();
         return w;
     }
     static sim::World Bench()
