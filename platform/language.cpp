@@ -212,7 +212,8 @@ void SetLanguage(const QString& code, const IniFile* file)
     if (!file) return;
     for (const QString& p : Phrases()) {
         const QString id = PhraseId(p);
-        if (file->HasKey(kSection, id)) s.texts.insert(id, PhraseFromFile(file->Value(kSection, id)));
+        // an empty text is no translation: the message would show nothing
+        if (const QString text = file->Value(kSection, id); !text.isEmpty()) s.texts.insert(id, PhraseFromFile(text));
     }
 }
 
