@@ -1,6 +1,7 @@
 #include "base/numbers.h"
 
 #include "platform/cnumber.h"
+#include "platform/language.h"
 
 #include <bit>
 #include <cmath>
@@ -109,6 +110,20 @@ int CheckRangeText(QStringView text, float max, float min)
     if (v < min) return -2;
     if (v > max) return -3;
     return 0;
+}
+
+QString CountText(long long n, const char* one, const char* few, const char* many)
+{
+    const unsigned long long a = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const char* form = many;
+    if (platform::LanguageCode() == platform::kRussian) {
+        const unsigned long long last = a % 10, lastTwo = a % 100;
+        if (last == 1 && lastTwo != 11) form = one;
+        else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) form = few;
+    } else if (a == 1) {
+        form = one;
+    }
+    return QString::number(n) + QLatin1Char(' ') + platform::Tr(QString::fromUtf8(form));
 }
 
 } // namespace sensors

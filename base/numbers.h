@@ -46,4 +46,9 @@ bool TextHasNumber(QStringView text);
 /// -1 no number, -2 below min, -3 above max, else 0 (the bounds are inside).
 int CheckRangeText(QStringView text, float max, float min);
 
+/// "n " + the noun in the form the number asks for, in the interface's language. The three forms are
+/// the Russian ones, each a phrase (`platform::Phrase`): "1 точка", "3 точки", "5 точек", "11 точек",
+/// "21 точка"; English takes the first for 1 and the last for any other number.
+QString CountText(long long n, const char* one, const char* few, const char* many);
+
 } // namespace sensors

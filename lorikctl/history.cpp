@@ -2,11 +2,13 @@
 // which creates or migrates its schema, and prints what was asked.
 #include "lorikctl/history.h"
 
+#include "base/numbers.h"
 #include "history/analysis.h"
 #include "history/export.h"
 #include "history/store.h"
 #include "history/target.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "shell/paths.h"
 
 #include <QCoreApplication>
@@ -119,7 +121,8 @@ int Show(history::HistoryStore& store, const QString& serial)
                   e.isCalibration ? QStringLiteral("калибровка") : QStringLiteral("поверка"),
                   e.protocolNumber.isEmpty() ? QStringLiteral("-") : e.protocolNumber,
                   e.withdrawn ? QStringLiteral("-") : Verdict(e.passed),
-                  QStringLiteral("%1 точек").arg(e.points.size()),
+                  sensors::CountText(qint64(e.points.size()), platform::Phrase("точка"), platform::Phrase("точки"),
+                                     platform::Phrase("точек")),
                   e.points.empty() ? QStringLiteral("-") : QString::number(worst, 'g', 6) + QLatin1Char(' ') + unit, note});
         }
         // the drift of the as-found errors and where its trend meets the tolerance
@@ -206,7 +209,10 @@ int Run(history::HistoryStore& store, const QString& sub, const QStringList& res
             Out(QStringLiteral("журнал изменений нарушен: %1\n").arg(check.what));
             return kDamaged;
         }
-        Out(QStringLiteral("журнал изменений цел: %1 звеньев проверено\n").arg(check.rowsChecked));
+        Out(QStringLiteral("журнал изменений цел: проверено ") +
+            sensors::CountText(check.rowsChecked, platform::Phrase("звено"), platform::Phrase("звена"),
+                               platform::Phrase("звеньев")) +
+            QLatin1Char('\n'));
         return 0;
     }
     return Usage("unknown history command");

@@ -1,6 +1,8 @@
 // Number texts and parsing, and the uncertainty budgets, under the C and a comma-decimal locale.
 #include "platform/cnumber.h"
 #include "base/numbers.h"
+#include "platform/ini.h"
+#include "platform/language.h"
 #include "sensors/uncertainty.h"
 #include "tests/support/scoped_env.h"
 
@@ -162,4 +164,31 @@ TEST(Uncertainty, BudgetsComputedByHand)
         // √((0.03/3)² + 0.02² + (0.5/3)²)
         EXPECT_NEAR(UncertaintySecondary(sm, 0.5f, 0.03f), 0.1681600, 2e-6);
     });
+}
+
+TEST(NumberTexts, CountsTakeTheNounsFormForTheNumber)
+{
+    const char* const one = platform::Phrase("точка");
+    const char* const few = platform::Phrase("точки");
+    const char* const many = platform::Phrase("точек");
+    struct Row {
+        long long n;
+        const char* expected;
+    } rows[] = {
+        {0, "0 точек"},   {1, "1 точка"},   {2, "2 точки"},     {4, "4 точки"},     {5, "5 точек"},
+        {11, "11 точек"}, {12, "12 точек"}, {14, "14 точек"},   {21, "21 точка"},   {22, "22 точки"},
+        {101, "101 точка"}, {111, "111 точек"}, {112, "112 точек"}, {1000, "1000 точек"}, {-1, "-1 точка"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CountText(r.n, one, few, many), QString::fromUtf8(r.expected)) << r.n;
+
+    // English has one form for 1 and one for every other number, 21 included (with an empty language
+    // file the forms chosen show in their Russian words)
+    platform::IniFile english;
+    platform::SetLanguage(platform::kEnglish, &english);
+    EXPECT_EQ(CountText(1, one, few, many), QStringLiteral("1 точка"));
+    EXPECT_EQ(CountText(21, one, few, many), QStringLiteral("21 точек"));
+    EXPECT_EQ(CountText(0, one, few, many), QStringLiteral("0 точек"));
+    EXPECT_EQ(CountText(3, one, few, many), QStringLiteral("3 точек"));
+    platform::SetLanguage(platform::kRussian, nullptr);
 }
