@@ -287,7 +287,8 @@ bool LoadCalibrationBackup(const QString& path, CalibrationBackup* backup, QStri
         const QString value = ini.Value(kCalibration, QString::number(reg)).trimmed();
         double v = 0;
         if (sensors::ScanFloat(value, &v) != value.size() || value.isEmpty() || !std::isfinite(v)) {
-            if (error) *error = platform::Tr(QStringLiteral("регистр %1: не число: \"%2\"")).arg(reg).arg(value);
+            if (error)
+                *error = platform::Tr(QStringLiteral("регистр %1: не число: \"%2\"")).arg(reg).arg(value);
             return false;
         }
         b.values.emplace_back(reg, value);

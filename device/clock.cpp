@@ -97,7 +97,8 @@ std::optional<long long> ClockDifference(const DeviceClock& calibrator, const De
 QString DifferenceText(long long seconds)
 {
     const QString sign = seconds < 0 ? QStringLiteral("−") : seconds > 0 ? QStringLiteral("+") : QString();
-    return platform::Tr(QStringLiteral("(Δ %1 с)")).arg(sign + QString::number(seconds < 0 ? -seconds : seconds));
+    return platform::Tr(QStringLiteral("(Δ %1 с)"))
+        .arg(sign + QString::number(seconds < 0 ? -seconds : seconds));
 }
 
 } // namespace device

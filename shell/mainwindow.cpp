@@ -592,7 +592,8 @@ bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
     const QString up = ListText(kMsgList, kMsgLinkUp), down = ListText(kMsgList, kMsgLinkDown);
     const QString link = StatusPanelText(0);
     // the relay states the status bar shows, by what they mean
-    const QString relayTexts[2] = {devlink::LinkSession::RelayText(0, 0), devlink::LinkSession::RelayText(0, 1)};
+    const QString relayTexts[2] = {devlink::LinkSession::RelayText(0, 0),
+                                   devlink::LinkSession::RelayText(0, 1)};
     int relays[2] = {-1, -1};
     for (int i = 0; i < 2; ++i)
         for (int v = 0; v < 2; ++v)

@@ -91,8 +91,8 @@ void TFrameArchive::Recount(int checked)
 
 void TFrameArchive::BitBtn_LoadClick()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), platform::Tr(QStringLiteral("Файл архива ЛОРИК (*.zip)")));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(), platform::Tr(QStringLiteral("Файл архива ЛОРИК (*.zip)")));
     if (path.isEmpty()) {
         ShowCount();
         return;
@@ -117,8 +117,8 @@ void TFrameArchive::btnToExcellClick()
     if (rows.empty()) return;
     verification::ResultList& results = verification::Results();
     // measured points are not thrown away unasked
-    if (results.count > 0 &&
-        !platform::Messages().Ask(QString(), platform::Tr(QStringLiteral("Удалить все измеренные значения!"))))
+    if (results.count > 0 && !platform::Messages().Ask(
+                                 QString(), platform::Tr(QStringLiteral("Удалить все измеренные значения!"))))
         return;
     const TransferOutcome out = TransferArchiveRows(rows, results, reports::Protocol());
     Host()->SetReportField(QStringLiteral("amp_CD_DATE"), out.date);
@@ -127,8 +127,8 @@ void TFrameArchive::btnToExcellClick()
     if (out.taken < out.offered)
         platform::Messages().Show(
             platform::MessageService::Kind::Warning, QString(),
-            platform::Tr(
-                QStringLiteral("В результаты поверки перенесено записей: %1 из %2 (больше список не вмещает)."))
+            platform::Tr(QStringLiteral(
+                             "В результаты поверки перенесено записей: %1 из %2 (больше список не вмещает)."))
                 .arg(out.taken)
                 .arg(out.offered));
 }

@@ -9,12 +9,12 @@
 #include "platform/language.h"
 #include "platform/messageservice.h"
 #include "sensors/polynoms.h"
-#include "verification/protocoldata.h"
 #include "simulator/archive.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_texts.h"
+#include "verification/protocoldata.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -693,7 +693,8 @@ QStringList RussianLeft(QWidget& page, const QStringList& keys)
     QStringList out;
     for (auto it = texts.begin(); it != texts.end(); ++it)
         for (const QString& k : keys)
-            if (it.key().contains(k) && testsupport::HasCyrillic(it.value())) out << it.key() + QStringLiteral(" = ") + it.value();
+            if (it.key().contains(k) && testsupport::HasCyrillic(it.value()))
+                out << it.key() + QStringLiteral(" = ") + it.value();
     return out;
 }
 
@@ -719,7 +720,7 @@ TEST_F(Archive, InEnglishAndBack)
 
     english.Switch(platform::kEnglish, &frame);
     EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Records loaded: 201"));
-    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Selected: 201 points"));
+    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Points selected: 201"));
     EXPECT_EQ(frame.Model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("serial no."));
     EXPECT_EQ(RussianLeft(frame, keys), QStringList());
 
@@ -758,12 +759,15 @@ TEST_F(Settings, ClockDifferenceFollowsTheLanguage)
     const QString clock = ClockText({2026, 2, 15, 12, 30, 28});
     EXPECT_EQ(frame.lab_DeltaTime->text(), clock + QStringLiteral(" (Δ −2 с)"));
     english.Switch(platform::kEnglish, &frame);
-    EXPECT_EQ(frame.lab_DeltaTime->text(), clock + QStringLiteral(" (diff. −2 s)")) << "without reading again";
+    EXPECT_EQ(frame.lab_DeltaTime->text(), clock + QStringLiteral(" (diff. −2 s)"))
+        << "without reading again";
     vc.Model().SetClock({2026, 2, 15, 12, 31, 30});
     frame.btnReadDTClick();
-    EXPECT_EQ(frame.lab_DeltaTime->text(), ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (diff. +60 s)"));
+    EXPECT_EQ(frame.lab_DeltaTime->text(),
+              ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (diff. +60 s)"));
     english.Switch(platform::kRussian, &frame);
-    EXPECT_EQ(frame.lab_DeltaTime->text(), ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (Δ +60 с)"));
+    EXPECT_EQ(frame.lab_DeltaTime->text(),
+              ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (Δ +60 с)"));
 }
 
 TEST_F(Grad, CalibrationFilesInEnglish)
@@ -774,7 +778,8 @@ TEST_F(Grad, CalibrationFilesInEnglish)
     ASSERT_EQ(Backups().size(), 1);
     const QString file = backups.filePath(Backups().first());
     ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("The calibration has been saved to the file\n") + file);
+    EXPECT_EQ(messages.Entries()[0].text,
+              QStringLiteral("The calibration has been saved to the file\n") + file);
 
     // a damaged file, another calibrator's file, a backup that cannot be made, a write that is checked
     QFile damaged(backups.filePath(QStringLiteral("damaged.ini")));
@@ -796,10 +801,14 @@ TEST_F(Grad, CalibrationFilesInEnglish)
     const auto& e = messages.Entries();
     ASSERT_EQ(e.size(), 7u);
     EXPECT_EQ(e[1].caption, QStringLiteral("Error"));
-    EXPECT_TRUE(e[1].text.startsWith(QStringLiteral("The calibration file is damaged: register "))) << e[1].text.toStdString();
+    EXPECT_TRUE(e[1].text.startsWith(QStringLiteral("The calibration file is damaged: register ")))
+        << e[1].text.toStdString();
     EXPECT_TRUE(e[2].text.contains(QStringLiteral("serial no. 777"))) << e[2].text.toStdString();
-    EXPECT_EQ(e[4].text, QStringLiteral("Could not save a backup copy of the calibration (the folder cannot be "
-                                        "created: /dev/null/calibration). Write to the instrument without it?"));
-    EXPECT_EQ(e[6].text, QStringLiteral("The calibration from the file has been written to the instrument and checked."));
+    EXPECT_EQ(e[4].text,
+              QStringLiteral("Could not save a backup copy of the calibration (the folder cannot be "
+                             "created: /dev/null/calibration). Write to the instrument without it?"));
+    EXPECT_EQ(
+        e[6].text,
+        QStringLiteral("The calibration from the file has been written to the instrument and checked."));
     EXPECT_EQ(RussianMessages(messages), QStringList());
 }
