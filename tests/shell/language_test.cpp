@@ -303,6 +303,12 @@ TEST_F(Language, TheConnectionAndTheLinkFollowTheLanguage)
     ASSERT_EQ(messages.Entries().size(), 1u);
     EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Error"));
     EXPECT_FALSE(HasCyrillic(messages.Entries()[0].text)) << messages.Entries()[0].text.toStdString();
+    // and so is a connection the silent calibrator does not take
+    messages.Clear();
+    find->btnLinkClick();
+    EXPECT_FALSE(w->IsConnected());
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Could not connect to the instrument.")});
+    EXPECT_EQ(w->StatusPanelText(0), QStringLiteral("Not connected"));
 
     ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("ttyLORIK0 (занят)"));
