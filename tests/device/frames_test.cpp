@@ -555,6 +555,15 @@ protected:
         EXPECT_TRUE(sim::WriteArchive(path, records));
         return path;
     }
+    /// A file that starts as a ZIP file and is none.
+    QString Damaged()
+    {
+        const QString path = dir.filePath(QStringLiteral("bad.zip"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 not really");
+        return path;
+    }
     void Tick(int row)
     {
         frame.Model().setData(frame.Model().index(row, 0), Qt::Checked, Qt::CheckStateRole);
@@ -602,11 +611,7 @@ TEST_F(Archive, LoadTickTransfer)
 TEST_F(Archive, DamagedFileEmptiesTheListWithMessage9)
 {
     ASSERT_TRUE(frame.LoadArchive(Write(3)));
-    const QString bad = dir.filePath(QStringLiteral("bad.zip"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("PK\x03\x04 not really");
-    f.close();
+    const QString bad = Damaged();
     EXPECT_FALSE(frame.LoadArchive(bad));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Файл архива ЛОРИК повреждён!")});
     EXPECT_EQ(frame.Model().rowCount(), 0);
@@ -726,12 +731,7 @@ TEST_F(Archive, InEnglishAndBack)
 
     verification::AppendRow(verification::Results(), verification::ResultRow{5});
     frame.btnToExcellClick(); // asked first, then more than the list holds
-    const QString damaged = dir.filePath(QStringLiteral("bad.zip"));
-    QFile bad(damaged);
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("PK\x03\x04 not really");
-    bad.close();
-    EXPECT_FALSE(frame.LoadArchive(damaged));
+    EXPECT_FALSE(frame.LoadArchive(Damaged()));
     ASSERT_EQ(messages.Entries().size(), 3u);
     EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Delete all measured values!"));
     EXPECT_TRUE(messages.Entries()[1].text.contains(QStringLiteral("200 of 201")));
