@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -148,7 +149,7 @@ CalibrationWriter::Backup CalibrationWriter::EnsureBackup(devlink::TInterface& l
     QString error;
     const QString path = r == 0 ? SaveCalibrationBackup(backup, m_backupDir, &error) : QString();
     if (path.isEmpty()) {
-        const QString why = r == 0 ? error : QStringLiteral("калибровка не считана");
+        const QString why = r == 0 ? error : platform::Tr(QStringLiteral("калибровка не считана"));
         if (!m_withoutBackup || !m_withoutBackup(why)) return Backup::Declined;
     }
     m_backedUp.insert(serial);
@@ -248,7 +249,7 @@ QString CalibrationBackupDir()
 QString SaveCalibrationBackup(const CalibrationBackup& backup, const QString& dir, QString* error)
 {
     if (!QDir().mkpath(dir)) {
-        if (error) *error = QStringLiteral("папка не может быть создана: ") + dir;
+        if (error) *error = platform::Tr(QStringLiteral("папка не может быть создана: %1")).arg(dir);
         return {};
     }
     QString serial = backup.serial.isEmpty() ? QStringLiteral("unknown") : backup.serial;
@@ -276,7 +277,7 @@ bool LoadCalibrationBackup(const QString& path, CalibrationBackup* backup, QStri
 {
     platform::IniFile ini;
     if (!ini.Load(path)) {
-        if (error) *error = QStringLiteral("cannot read ") + path;
+        if (error) *error = platform::Tr(QStringLiteral("файл не читается: %1")).arg(path);
         return false;
     }
     CalibrationBackup b;
@@ -286,7 +287,8 @@ bool LoadCalibrationBackup(const QString& path, CalibrationBackup* backup, QStri
         const QString value = ini.Value(kCalibration, QString::number(reg)).trimmed();
         double v = 0;
         if (sensors::ScanFloat(value, &v) != value.size() || value.isEmpty() || !std::isfinite(v)) {
-            if (error) *error = QStringLiteral("register %1: not a number: \"%2\"").arg(reg).arg(value);
+            if (error)
+                *error = platform::Tr(QStringLiteral("регистр %1: не число: \"%2\"")).arg(reg).arg(value);
             return false;
         }
         b.values.emplace_back(reg, value);

@@ -1,5 +1,7 @@
 #include "device/clock.h"
 
+#include "platform/language.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -95,8 +97,8 @@ std::optional<long long> ClockDifference(const DeviceClock& calibrator, const De
 QString DifferenceText(long long seconds)
 {
     const QString sign = seconds < 0 ? QStringLiteral("−") : seconds > 0 ? QStringLiteral("+") : QString();
-    return QStringLiteral("(Δ ") + sign + QString::number(seconds < 0 ? -seconds : seconds) +
-           QStringLiteral(" с)");
+    return platform::Tr(QStringLiteral("(Δ %1 с)"))
+        .arg(sign + QString::number(seconds < 0 ? -seconds : seconds));
 }
 
 } // namespace device

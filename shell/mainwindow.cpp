@@ -591,6 +591,13 @@ bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
     const QString caption = ListText(kMsgList, kMsgCaption);
     const QString up = ListText(kMsgList, kMsgLinkUp), down = ListText(kMsgList, kMsgLinkDown);
     const QString link = StatusPanelText(0);
+    // the relay states the status bar shows, by what they mean
+    const QString relayTexts[2] = {devlink::LinkSession::RelayText(0, 0),
+                                   devlink::LinkSession::RelayText(0, 1)};
+    int relays[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i)
+        for (int v = 0; v < 2; ++v)
+            if (StatusPanelText(i == 0 ? 4 : 7) == relayTexts[v]) relays[i] = v;
     for (QWidget* w : ProgramWindows())
         SwitchWindowTexts(w, m_shownTexts, target);
     m_shownTexts = target;
@@ -599,6 +606,8 @@ bool TForm_Main::SwitchLanguage(const QString& code, bool remember)
     if (remember) m_settings.language = code;
     // what the window shows of its state, in the new language
     if (link == up || link == down) StatusText(0, ListText(kMsgList, link == up ? kMsgLinkUp : kMsgLinkDown));
+    for (int i = 0; i < 2; ++i)
+        if (relays[i] >= 0) StatusText(i == 0 ? 4 : 7, devlink::LinkSession::RelayText(0, relays[i]));
     if (windowTitle().startsWith(caption))
         setWindowTitle(ListText(kMsgList, kMsgCaption) + windowTitle().mid(caption.size()));
     sensors::SetMissingFieldText(ListText(kMsgList, kMsgMissingField));

@@ -3,11 +3,13 @@
 #include "device/ui/framekit.h"
 #include "link/ui/pagehost.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "verification/protocoldata.h"
 #include "verification/results.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,20 +79,20 @@ void TFrameArchive::NewProject()
 
 void TFrameArchive::ShowCount()
 {
-    Label_FileInfo->setText(QStringLiteral("Загружено записей: ") + QString::number(m_model.rowCount()));
+    Label_FileInfo->setText(platform::Tr(QStringLiteral("Загружено записей: %1")).arg(m_model.rowCount()));
 }
 
 void TFrameArchive::Recount(int checked)
 {
     btnToExcell->setEnabled(checked > 0);
     lab_cSelected->setVisible(checked > 0);
-    lab_cSelected->setText(QStringLiteral("Выбрано: ") + QString::number(checked) + QStringLiteral(" точек"));
+    lab_cSelected->setText(platform::Tr(QStringLiteral("Выбрано: %1 точек")).arg(checked));
 }
 
 void TFrameArchive::BitBtn_LoadClick()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Файл архива ЛОРИК (*.zip)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(), platform::Tr(QStringLiteral("Файл архива ЛОРИК (*.zip)")));
     if (path.isEmpty()) {
         ShowCount();
         return;
@@ -115,8 +117,8 @@ void TFrameArchive::btnToExcellClick()
     if (rows.empty()) return;
     verification::ResultList& results = verification::Results();
     // measured points are not thrown away unasked
-    if (results.count > 0 &&
-        !platform::Messages().Ask(QString(), QStringLiteral("Удалить все измеренные значения!")))
+    if (results.count > 0 && !platform::Messages().Ask(
+                                 QString(), platform::Tr(QStringLiteral("Удалить все измеренные значения!"))))
         return;
     const TransferOutcome out = TransferArchiveRows(rows, results, reports::Protocol());
     Host()->SetReportField(QStringLiteral("amp_CD_DATE"), out.date);
@@ -125,7 +127,8 @@ void TFrameArchive::btnToExcellClick()
     if (out.taken < out.offered)
         platform::Messages().Show(
             platform::MessageService::Kind::Warning, QString(),
-            QStringLiteral("В результаты поверки перенесено записей: %1 из %2 (больше список не вмещает).")
+            platform::Tr(QStringLiteral(
+                             "В результаты поверки перенесено записей: %1 из %2 (больше список не вмещает)."))
                 .arg(out.taken)
                 .arg(out.offered));
 }
@@ -139,6 +142,15 @@ void TFrameArchive::btnSaveCsvClick()
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveCsv(dialog.selectedFiles().constFirst());
+}
+
+void TFrameArchive::changeEvent(QEvent* event)
+{
+    TDeviceFrame::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    ShowCount();
+    Recount(m_model.CheckedCount());
+    Q_EMIT m_model.headerDataChanged(Qt::Horizontal, 0, kArchiveColumns - 1);
 }
 
 bool TFrameArchive::SaveCsv(const QString& path)

@@ -44,6 +44,10 @@ public:
     QLabel* lab_cSelected;
     QPushButton* btnSaveCsv;
 
+protected:
+    /// A new language: the counts and the column captions follow it.
+    void changeEvent(QEvent* event) override;
+
 private:
     void Recount(int checked);
     void ShowCount();

@@ -1,11 +1,12 @@
 #include "device/ui/gradframe.h"
 
+#include "base/numbers.h"
 #include "device/ui/framekit.h"
 #include "link/ui/pagehost.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "sensors/ui/fieldchecks.h"
-#include "base/numbers.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -50,7 +51,8 @@ void Inform(const QString& text)
 
 void Fail(const QString& text)
 {
-    platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"), text);
+    platform::Messages().Show(platform::MessageService::Kind::Error, platform::Tr(QStringLiteral("Ошибка")),
+                              text);
 }
 
 } // namespace
@@ -60,9 +62,10 @@ TFrameGrad::TFrameGrad(IPageHost* host, QWidget* parent, const QString& polynoms
 {
     m_writer.SetLinkUp([this] { return Up(); });
     m_writer.SetWithoutBackup([](const QString& why) {
-        return platform::Messages().Ask(QString(),
-                                        QStringLiteral("Не удалось сохранить резервную копию калибровки (") +
-                                            why + QStringLiteral("). Записать в прибор без неё?"));
+        return platform::Messages().Ask(
+            QString(), platform::Tr(QStringLiteral("Не удалось сохранить резервную копию "
+                                                   "калибровки (%1). Записать в прибор без неё?"))
+                           .arg(why));
     });
 
     GradModes = Named(new QTabWidget(this), "GradModes");
@@ -458,7 +461,8 @@ void TFrameGrad::WriteShiftMeasClick()
         !platform::Messages().Ask(
             QString(),
             platform::FormatMessage(
-                QStringLiteral("Смещение %s выглядит неправдоподобно. Записать в прибор?"), shift)))
+                platform::Tr(QStringLiteral("Смещение %s выглядит неправдоподобно. Записать в прибор?")),
+                shift)))
         return;
     if (!Up()) return;
     CalibrationSequence how;
@@ -492,21 +496,22 @@ void TFrameGrad::BitBtn_SaveClick()
     QString error;
     const QString path = SaveCalibrationBackup(backup, m_writer.BackupDir(), &error);
     if (path.isEmpty()) {
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
+        platform::Messages().Show(platform::MessageService::Kind::Error,
+                                  platform::Tr(QStringLiteral("Ошибка")),
                                   platform::FormatMessage(platform::MessageText(1), m_writer.BackupDir()) +
-                                      QStringLiteral("\nПричина: ") + error + QLatin1Char('.'));
+                                      platform::Tr(QStringLiteral("\nПричина: ")) + error + QLatin1Char('.'));
         return;
     }
     m_writer.BackupSaved(backup.serial);
-    Inform(QStringLiteral("Калибровка сохранена в файл\n") + path);
+    Inform(platform::Tr(QStringLiteral("Калибровка сохранена в файл\n%1")).arg(path));
 }
 
 void TFrameGrad::BitBtn_LoadClick()
 {
     if (!Up()) return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Загрузить калибровку"), m_writer.BackupDir(),
-                                     QStringLiteral("Калибровка ЛОРИК (*.ini)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, platform::Tr(QStringLiteral("Загрузить калибровку")), m_writer.BackupDir(),
+        platform::Tr(QStringLiteral("Калибровка ЛОРИК (*.ini)")));
     if (!path.isEmpty()) LoadCalibrationFile(path);
 }
 
@@ -516,17 +521,18 @@ void TFrameGrad::LoadCalibrationFile(const QString& path)
     CalibrationBackup backup;
     QString error;
     if (!LoadCalibrationBackup(path, &backup, &error)) {
-        Fail(QStringLiteral("Файл калибровки повреждён: ") + error);
+        Fail(platform::Tr(QStringLiteral("Файл калибровки повреждён: %1")).arg(error));
         return;
     }
     TInterface* link = Host()->Link();
     const QString serial = DeviceSerial(*link);
-    const QString question = backup.serial == serial
-                                 ? QStringLiteral("Записать в прибор калибровку из файла от %1?")
-                                       .arg(backup.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
-                                 : QStringLiteral("Калибровка в файле снята с ЛОРИК зав.№ %1, подключён "
-                                                  "ЛОРИК зав.№ %2.\nЗаписать её в этот прибор?")
-                                       .arg(backup.serial, serial);
+    const QString question =
+        backup.serial == serial
+            ? platform::Tr(QStringLiteral("Записать в прибор калибровку из файла от %1?"))
+                  .arg(backup.taken.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+            : platform::Tr(QStringLiteral("Калибровка в файле снята с ЛОРИК зав.№ %1, "
+                                          "подключён ЛОРИК зав.№ %2.\nЗаписать её в этот прибор?"))
+                  .arg(backup.serial, serial);
     if (!platform::Messages().Ask(QString(), question)) return;
     if (!Up() || m_writer.EnsureBackup(*link) != CalibrationWriter::Backup::Ready) return;
     const int r = WriteCalibration(*link, backup);
@@ -536,16 +542,16 @@ void TFrameGrad::LoadCalibrationFile(const QString& path)
     if (!Up()) return;
     Refresh();
     if (r != 0) {
-        Fail(QStringLiteral("Калибровка записана не полностью: прибор отказал (ошибка %1).")
+        Fail(platform::Tr(QStringLiteral("Калибровка записана не полностью: прибор отказал (ошибка %1)."))
                  .arg(link->DeviceErrorCode()));
     } else if (v != 0 || !differing.empty()) {
         QStringList regs;
         for (int reg : differing)
             regs << QString::number(reg);
-        Fail(QStringLiteral("Калибровка записана, но не совпадают регистры: ") +
-             regs.join(QStringLiteral(", ")));
+        Fail(platform::Tr(QStringLiteral("Калибровка записана, но не совпадают регистры: %1"))
+                 .arg(regs.join(QStringLiteral(", "))));
     } else {
-        Inform(QStringLiteral("Калибровка из файла записана в прибор и проверена."));
+        Inform(platform::Tr(QStringLiteral("Калибровка из файла записана в прибор и проверена.")));
     }
 }
 

@@ -5,11 +5,13 @@
 #include "link/ui/controls.h"
 #include "link/ui/pagehost.h"
 #include "platform/cp1251.h"
+#include "platform/language.h"
 #include "sensors/ui/fieldchecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -306,13 +308,27 @@ void TFrameSettingsLorik::ReadClockShow()
     if (!Up()) return;
     DeviceClock c;
     if (ReadClock(*Host()->Link(), &c) != 0) return;
-    QString text = ClockText(c);
-    if (const auto d = ClockDifference(c, m_pcClock().clock)) text += QLatin1Char(' ') + DifferenceText(*d);
-    lab_DeltaTime->setText(text);
+    m_shownClock = c;
+    m_shownDifference = ClockDifference(c, m_pcClock().clock);
+    ShowClock();
     // fields that form no date are shown as read, in red
     QPalette p = lab_DeltaTime->palette();
     p.setColor(QPalette::WindowText, c.IsValid() ? palette().color(QPalette::WindowText) : QColor(Qt::red));
     lab_DeltaTime->setPalette(p);
+}
+
+void TFrameSettingsLorik::ShowClock()
+{
+    if (!m_shownClock) return;
+    QString text = ClockText(*m_shownClock);
+    if (m_shownDifference) text += QLatin1Char(' ') + DifferenceText(*m_shownDifference);
+    lab_DeltaTime->setText(text);
+}
+
+void TFrameSettingsLorik::changeEvent(QEvent* event)
+{
+    TDeviceFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) ShowClock();
 }
 
 void TFrameSettingsLorik::WriteSystemDTClick()

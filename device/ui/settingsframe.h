@@ -64,13 +64,21 @@ public:
     QCheckBox* CheckBox1_sendDebug;
     QTimer* TimerDataTimesys;
 
+protected:
+    /// A new language: the clock's difference from the PC follows it.
+    void changeEvent(QEvent* event) override;
+
 private:
     /// Reads the clock and shows it with its difference from the PC; stops silently on a failure.
     void ReadClockShow();
+    /// The clock last read and its difference from the PC, in the current language.
+    void ShowClock();
     void ReadCpuLoad();
     bool Up() const;
 
     PcClock m_pcClock;
+    std::optional<DeviceClock> m_shownClock;
+    std::optional<long long> m_shownDifference;
     bool m_busy = false;
 };
 

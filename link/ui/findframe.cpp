@@ -2,10 +2,12 @@
 
 #include "link/interface.h"
 #include "link/ui/pagehost.h"
+#include "platform/language.h"
 #include "platform/serialport.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -16,16 +18,21 @@
 
 namespace devlink {
 
-QString PortOfEntry(const QString& entry)
+namespace {
+// A list entry keeps its port and whether another program holds it; the text shown is made from
+// them in the current language.
+constexpr int kPortRole = Qt::UserRole;
+constexpr int kBusyRole = Qt::UserRole + 1;
+
+bool IsBusy(const QListWidgetItem* item)
 {
-    const qsizetype cut = entry.indexOf(QStringLiteral(" ("));
-    return (cut < 0 ? entry : entry.left(cut)).trimmed();
+    return item->data(kBusyRole).toBool();
 }
 
-namespace {
-bool IsBusy(const QString& text)
+QString EntryText(const QListWidgetItem* item)
 {
-    return text.toLower().contains(QStringLiteral("занят"));
+    const QString port = item->data(kPortRole).toString();
+    return IsBusy(item) ? port + platform::Tr(QStringLiteral(" (занят)")) : port;
 }
 } // namespace
 
@@ -147,9 +154,14 @@ void TFrameFindDevice::ListPortsNow()
     QStringList entries;
     const int count = link->Frames().Port().ListPorts(
         QStringLiteral("tty"), QString::fromLatin1(platform::TInterface_RS232::kUsbSerialFilter), &entries);
+    const QString busySuffix = QString::fromUtf16(platform::kBusySuffix);
     for (const QString& e : entries) {
-        auto* item = new QListWidgetItem(e, ListBox_Ports);
-        if (IsBusy(e)) {
+        auto* item = new QListWidgetItem(ListBox_Ports);
+        const bool busy = e.endsWith(busySuffix);
+        item->setData(kPortRole, busy ? e.chopped(busySuffix.size()) : e);
+        item->setData(kBusyRole, busy);
+        item->setText(EntryText(item));
+        if (busy) {
             item->setForeground(QColor(192, 192, 192));
             // neither the mouse nor the keys nor the program can make it the current entry
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
@@ -183,7 +195,7 @@ void TFrameFindDevice::ListBox_PortsClick()
 {
     QListWidgetItem* item = ListBox_Ports->currentItem();
     if (!item || ListBox_Ports->currentRow() < 0) return;
-    if (IsBusy(item->text())) {
+    if (IsBusy(item)) {
         const QSignalBlocker block(ListBox_Ports);
         ListBox_Ports->setCurrentRow(-1);
         ListBox_Ports->clearSelection();
@@ -204,8 +216,8 @@ void TFrameFindDevice::btnLinkClick()
         btnLink->setEnabled(true);
         return;
     }
-    if (IsBusy(item->text()) || !(item->flags() & Qt::ItemIsEnabled)) return; // never a busy port
-    const QString port = PortOfEntry(item->text());
+    if (IsBusy(item) || !(item->flags() & Qt::ItemIsEnabled)) return; // never a busy port
+    const QString port = item->data(kPortRole).toString().trimmed();
     if (port.isEmpty()) return;
     m_busy = true;
     // The buttons follow the session: the connected reaction shows "Отключить", a loss "Подключить".
@@ -214,6 +226,16 @@ void TFrameFindDevice::btnLinkClick()
     if (m_listAgain) {
         m_listAgain = false;
         RefreshList();
+    }
+}
+
+void TFrameFindDevice::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    for (int i = 0; i < ListBox_Ports->count(); ++i) {
+        QListWidgetItem* item = ListBox_Ports->item(i);
+        item->setText(EntryText(item));
     }
 }
 

@@ -51,6 +51,10 @@ public:
     QLabel* DriverFTDI;    ///< hidden, empty: kept for its name
     QTimer* TimerUI;
 
+protected:
+    /// A new language: the busy ports' mark in the list follows it.
+    void changeEvent(QEvent* event) override;
+
 private:
     void TimerUITimer();
     IPageHost* m_host;
@@ -58,8 +62,5 @@ private:
     bool m_busy = false;      // a listing or a handshake runs
     bool m_listAgain = false; // a listing was asked for meanwhile
 };
-
-/// The port name of a list entry ("ttyUSB0 (занят)" → "ttyUSB0").
-QString PortOfEntry(const QString& entry);
 
 } // namespace devlink

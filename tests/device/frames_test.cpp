@@ -5,18 +5,22 @@
 #include "device/ui/settingsframe.h"
 #include "platform/cp1251.h"
 #include "platform/delay.h"
+#include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "sensors/polynoms.h"
-#include "verification/protocoldata.h"
 #include "simulator/archive.h"
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_texts.h"
+#include "verification/protocoldata.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -551,6 +555,15 @@ protected:
         EXPECT_TRUE(sim::WriteArchive(path, records));
         return path;
     }
+    /// A file that starts as a ZIP file and is none.
+    QString Damaged()
+    {
+        const QString path = dir.filePath(QStringLiteral("bad.zip"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 not really");
+        return path;
+    }
     void Tick(int row)
     {
         frame.Model().setData(frame.Model().index(row, 0), Qt::Checked, Qt::CheckStateRole);
@@ -598,11 +611,7 @@ TEST_F(Archive, LoadTickTransfer)
 TEST_F(Archive, DamagedFileEmptiesTheListWithMessage9)
 {
     ASSERT_TRUE(frame.LoadArchive(Write(3)));
-    const QString bad = dir.filePath(QStringLiteral("bad.zip"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("PK\x03\x04 not really");
-    f.close();
+    const QString bad = Damaged();
     EXPECT_FALSE(frame.LoadArchive(bad));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Файл архива ЛОРИК повреждён!")});
     EXPECT_EQ(frame.Model().rowCount(), 0);
@@ -659,4 +668,147 @@ TEST_F(Archive, SaveCsvAddsTheExtensionToATypedName)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("typed"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("named.csv.csv"))));
+}
+
+// The pages in English: what they show and say follows the language, a shown page follows a switch
+// and comes back to Russian; what goes into files stays Russian.
+namespace {
+
+class English {
+public:
+    English() { EXPECT_TRUE(m_file.Load(QStringLiteral(LORIK_SOURCE_DIR "/shell/en.lng"))); }
+    ~English() { Switch(platform::kRussian); }
+    /// Makes `code` current and tells `page`, as the main window tells its windows.
+    void Switch(const QString& code, QWidget* page = nullptr)
+    {
+        platform::SetLanguage(code, code == platform::kEnglish ? &m_file : nullptr);
+        if (!page) return;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(page, &change);
+    }
+
+private:
+    platform::IniFile m_file;
+};
+
+// The texts of a page that the code sets (the page's captions are the main window's to translate).
+QStringList RussianLeft(QWidget& page, const QStringList& keys)
+{
+    const QMap<QString, QString> texts = testsupport::WindowTexts(page);
+    QStringList out;
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        for (const QString& k : keys)
+            if (it.key().contains(k) && testsupport::HasCyrillic(it.value()))
+                out << it.key() + QStringLiteral(" = ") + it.value();
+    return out;
+}
+
+QStringList RussianMessages(const platform::RecordingMessageService& messages)
+{
+    QStringList out;
+    for (const auto& e : messages.Entries())
+        if (testsupport::HasCyrillic(e.caption + e.text)) out << e.caption + QStringLiteral(": ") + e.text;
+    return out;
+}
+
+} // namespace
+
+TEST_F(Archive, InEnglishAndBack)
+{
+    English english;
+    ASSERT_TRUE(frame.LoadArchive(Write(201)));
+    for (int i = 0; i < 201; ++i)
+        Tick(i);
+    const QStringList keys = {QStringLiteral("Label_FileInfo"), QStringLiteral("lab_cSelected"),
+                              QStringLiteral("ListView1#column")};
+    ASSERT_FALSE(RussianLeft(frame, keys).isEmpty());
+
+    english.Switch(platform::kEnglish, &frame);
+    EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Records loaded: 201"));
+    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Points selected: 201"));
+    EXPECT_EQ(frame.Model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("serial no."));
+    EXPECT_EQ(RussianLeft(frame, keys), QStringList());
+
+    verification::AppendRow(verification::Results(), verification::ResultRow{5});
+    frame.btnToExcellClick(); // asked first, then more than the list holds
+    EXPECT_FALSE(frame.LoadArchive(Damaged()));
+    ASSERT_EQ(messages.Entries().size(), 3u);
+    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Delete all measured values!"));
+    EXPECT_TRUE(messages.Entries()[1].text.contains(QStringLiteral("200 of 201")));
+    EXPECT_EQ(RussianMessages(messages), QStringList());
+    EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Records loaded: 0"));
+
+    // the file keeps the program's own captions whatever the interface shows
+    frame.Model().SetRecords(ReadArchiveFile(Write(2)).records);
+    const QString csv = dir.filePath(QStringLiteral("en.csv"));
+    ASSERT_TRUE(frame.SaveCsv(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(QStringLiteral("№;Режим;дата;").toUtf8()));
+
+    english.Switch(platform::kRussian, &frame);
+    EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Загружено записей: 2"));
+    EXPECT_EQ(frame.Model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("сер. номер"));
+}
+
+TEST_F(Settings, ClockDifferenceFollowsTheLanguage)
+{
+    English english;
+    vc.Model().SetClock({2026, 2, 15, 12, 30, 28});
+    frame.btnReadDTClick();
+    const QString clock = ClockText({2026, 2, 15, 12, 30, 28});
+    EXPECT_EQ(frame.lab_DeltaTime->text(), clock + QStringLiteral(" (Δ −2 с)"));
+    english.Switch(platform::kEnglish, &frame);
+    EXPECT_EQ(frame.lab_DeltaTime->text(), clock + QStringLiteral(" (diff. −2 s)"))
+        << "without reading again";
+    vc.Model().SetClock({2026, 2, 15, 12, 31, 30});
+    frame.btnReadDTClick();
+    EXPECT_EQ(frame.lab_DeltaTime->text(),
+              ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (diff. +60 s)"));
+    english.Switch(platform::kRussian, &frame);
+    EXPECT_EQ(frame.lab_DeltaTime->text(),
+              ClockText({2026, 2, 15, 12, 31, 30}) + QStringLiteral(" (Δ +60 с)"));
+}
+
+TEST_F(Grad, CalibrationFilesInEnglish)
+{
+    English english;
+    english.Switch(platform::kEnglish, &frame);
+    frame.BitBtn_SaveClick();
+    ASSERT_EQ(Backups().size(), 1);
+    const QString file = backups.filePath(Backups().first());
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].text,
+              QStringLiteral("The calibration has been saved to the file\n") + file);
+
+    // a damaged file, another calibrator's file, a backup that cannot be made, a write that is checked
+    QFile damaged(backups.filePath(QStringLiteral("damaged.ini")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[Device]\nserial=100001\n[Calibration]\n204=x\n");
+    damaged.close();
+    frame.LoadCalibrationFile(damaged.fileName());
+    host.Link()->SetDeviceSerialNumber("777");
+    messages.QueueAnswer(false);
+    frame.LoadCalibrationFile(file);
+    TFrameGrad other(&host);
+    other.SetLinkUp(true);
+    other.SetBackupDir(QStringLiteral("/dev/null/calibration"));
+    messages.QueueAnswer(true);
+    messages.QueueAnswer(false);
+    other.LoadCalibrationFile(file);
+    host.Link()->SetDeviceSerialNumber("100001");
+    frame.LoadCalibrationFile(file);
+    const auto& e = messages.Entries();
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_EQ(e[1].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(e[1].text.startsWith(QStringLiteral("The calibration file is damaged: register ")))
+        << e[1].text.toStdString();
+    EXPECT_TRUE(e[2].text.contains(QStringLiteral("serial no. 777"))) << e[2].text.toStdString();
+    EXPECT_EQ(e[4].text,
+              QStringLiteral("Could not save a backup copy of the calibration (the folder cannot be "
+                             "created: /dev/null/calibration). Write to the instrument without it?"));
+    EXPECT_EQ(
+        e[6].text,
+        QStringLiteral("The calibration from the file has been written to the instrument and checked."));
+    EXPECT_EQ(RussianMessages(messages), QStringList());
 }

@@ -3,11 +3,13 @@
 #include "shell_fixture.h"
 #include "tests/support/window_texts.h"
 
+#include "link/ui/findframe.h"
 #include "measure/ui/chartview.h"
 #include "platform/ini.h"
 #include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
+#include "platform/serialport.h"
 #include "shell/commands.h"
 #include "shell/components.h"
 #include "shell/paths.h"
@@ -23,9 +25,12 @@
 #include <QListWidget>
 #include <QMap>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <optional>
 
@@ -225,6 +230,90 @@ TEST_F(Language, AMissingLanguageFileChangesNothing)
     EXPECT_EQ(w->Language(), QStringLiteral("ru"));
     EXPECT_EQ(w->PagesWidget()->tabText(0), QStringLiteral("  Настройка связи  "));
     EXPECT_EQ(w->ChosenLanguage(), QString());
+}
+
+// The connection page and the link in a running program: a port another program holds, the link's
+// state and the relays in the status bar, the connection's own message. The texts the code sets on
+// the connection page, in the status bar and on the device pages follow a switch and come back.
+TEST_F(Language, TheConnectionAndTheLinkFollowTheLanguage)
+{
+    sim::VirtualCalibrator held(Bench()), free(Bench());
+    ASSERT_EQ(held.Start(simDir.Link(QStringLiteral("ttyLORIK0"))), 0);
+    ASSERT_EQ(free.Start(simDir.Link(QStringLiteral("ttyLORIK1"))), 0);
+    platform::TInterface_RS232 holder;
+    const int h = holder.OpenPort(QStringLiteral("ttyLORIK0"), 115200, 150, 8, 0, 0);
+    ASSERT_NE(h, -1);
+    StartOptions admin;
+    admin.admin = true; // the calibration page too
+    auto windows = StartWindows(admin);
+    TForm_Main* w = &windows->main;
+    devlink::TFrameFindDevice* find = w->FindFrame();
+    QListWidget* list = find->ListBox_Ports;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ttyLORIK0 (занят)"));
+    list->setCurrentRow(1);
+    find->btnLinkClick();
+    ASSERT_TRUE(w->IsConnected());
+    w->Session().ShowRelays();
+    ASSERT_EQ(w->StatusPanelText(4), QStringLiteral("разомкнут"));
+
+    // what the code sets where the walk does not look: the port list, the status bar, the pages
+    const QStringList parts = {QStringLiteral("FrameFindDevice1"), QStringLiteral("StatusPanel"),
+                               QStringLiteral("FrameGrad1"), QStringLiteral("FrameSettingsLorik1"),
+                               QStringLiteral("FrameArchive1")};
+    auto shown = [&] {
+        QMap<QString, QString> out;
+        const QMap<QString, QString> all = WindowTexts(*w);
+        for (auto it = all.begin(); it != all.end(); ++it)
+            for (const QString& p : parts)
+                if (it.key().contains(p)) out.insert(it.key(), it.value());
+        return out;
+    };
+    const QMap<QString, QString> russian = shown();
+    ASSERT_FALSE(Russian(russian).isEmpty());
+
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+    const QMap<QString, QString> english = shown();
+    EXPECT_EQ(Russian(english), QStringList());
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ttyLORIK0 (busy)"));
+    EXPECT_EQ(w->StatusPanelText(4), QStringLiteral("open"));
+    EXPECT_EQ(w->StatusPanelText(7), QStringLiteral("open"));
+    // the busy port is still known as busy: it cannot be chosen, and connecting leaves the link alone
+    EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsEnabled);
+    list->setCurrentRow(0);
+    EXPECT_EQ(list->currentRow(), -1);
+    find->btnDisLinkClick();
+    ASSERT_FALSE(w->IsConnected());
+    find->RefreshList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2 && !find->Animate_FindPorts->isVisible(); }));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ttyLORIK0 (busy)")) << "listed again in English";
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("ttyLORIK1"));
+    list->setCurrentRow(1);
+    find->btnLinkClick();
+    ASSERT_TRUE(w->IsConnected());
+
+    // the link's loss is said in English
+    messages.Clear();
+    sim::Faults silent;
+    silent.noReply = -1;
+    free.SetFaults(silent);
+    float v = 0;
+    EXPECT_NE(w->Link()->ReadRegisterReal(devlink::MeasuredValue, &v), 0);
+    EXPECT_FALSE(w->IsConnected());
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Error"));
+    EXPECT_FALSE(HasCyrillic(messages.Entries()[0].text)) << messages.Entries()[0].text.toStdString();
+    // and so is a connection the silent calibrator does not take
+    messages.Clear();
+    find->btnLinkClick();
+    EXPECT_FALSE(w->IsConnected());
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Could not connect to the instrument.")});
+    EXPECT_EQ(w->StatusPanelText(0), QStringLiteral("Not connected"));
+
+    ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ttyLORIK0 (занят)"));
+    EXPECT_EQ(w->StatusPanelText(0), QStringLiteral("Нет связи"));
+    holder.ClosePort(h);
 }
 
 // The shipped file holds exactly the ids the program generates ("save_lng"): none missing, none
