@@ -1,5 +1,6 @@
 #include "device/ui/archiveframe.h"
 
+#include "base/numbers.h"
 #include "device/ui/framekit.h"
 #include "link/ui/pagehost.h"
 #include "platform/ini.h"
@@ -86,7 +87,9 @@ void TFrameArchive::Recount(int checked)
 {
     btnToExcell->setEnabled(checked > 0);
     lab_cSelected->setVisible(checked > 0);
-    lab_cSelected->setText(platform::Tr(QStringLiteral("Выбрано: %1 точек")).arg(checked));
+    lab_cSelected->setText(platform::Tr(QStringLiteral("Выбрано: %1"))
+                               .arg(sensors::CountText(checked, platform::Phrase("точка"), platform::Phrase("точки"),
+                                                       platform::Phrase("точек"))));
 }
 
 void TFrameArchive::BitBtn_LoadClick()

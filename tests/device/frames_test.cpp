@@ -585,7 +585,7 @@ TEST_F(Archive, LoadTickTransfer)
     Tick(2);
     Tick(0);
     EXPECT_TRUE(frame.btnToExcell->isEnabled());
-    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Выбрано: 2 точек"));
+    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Выбрано: 2 точки"));
 
     // measured points exist: asked first, Cancel keeps them
     verification::AppendRow(verification::Results(), verification::ResultRow{5});
@@ -725,7 +725,7 @@ TEST_F(Archive, InEnglishAndBack)
 
     english.Switch(platform::kEnglish, &frame);
     EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Records loaded: 201"));
-    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Points selected: 201"));
+    EXPECT_EQ(frame.lab_cSelected->text(), QStringLiteral("Selected: 201 points"));
     EXPECT_EQ(frame.Model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("serial no."));
     EXPECT_EQ(RussianLeft(frame, keys), QStringList());
 
