@@ -2,6 +2,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "verification/protocoldata.h"
 #include "verification/results.h"
 
@@ -217,17 +218,17 @@ RecordOutcome Record(HistoryStore* store, PendingFile& pending, Recording record
     p.actor = actor;
     p.queuedUtc = QDateTime::currentDateTimeUtc();
     int error = 0;
-    const QString why = store ? r.message : QStringLiteral("История поверок: база данных не открыта.");
+    const QString why = store ? r.message : platform::Tr(QStringLiteral("История поверок: база данных не открыта."));
     if (!pending.Append(p, &error)) {
         if (message)
-            *message = why + QStringLiteral("\nЗапись о поверке не удалось сохранить и в файл %1: %2.")
-                                 .arg(pending.path(), error == EINVAL ? QStringLiteral("файл повреждён")
+            *message = why + platform::Tr(QStringLiteral("\nЗапись о поверке не удалось сохранить и в файл %1: %2."))
+                                 .arg(pending.path(), error == EINVAL ? platform::Tr(QStringLiteral("файл повреждён"))
                                                                       : platform::FileErrorText(error));
         return RecordOutcome::Lost;
     }
     if (message)
-        *message = why + QStringLiteral("\nЗапись о поверке сохранена в файле %1 и будет внесена в историю, "
-                                        "когда база станет доступна.")
+        *message = why + platform::Tr(QStringLiteral("\nЗапись о поверке сохранена в файле %1 и будет внесена в историю, "
+                                                      "когда база станет доступна."))
                              .arg(pending.path());
     return RecordOutcome::Pending;
 }
@@ -288,7 +289,7 @@ int RecordPending(HistoryStore& store, PendingFile& pending, Result* result)
     if (recorded > 0) {
         int werror = 0;
         if (!pending.Store(left, &werror) && result)
-            *result = Result{Status::WriteFailed, QStringLiteral("Файл %1 не удалось переписать: %2.")
+            *result = Result{Status::WriteFailed, platform::Tr(QStringLiteral("Файл %1 не удалось переписать: %2."))
                                                       .arg(pending.path(), platform::FileErrorText(werror))};
     }
     return recorded;

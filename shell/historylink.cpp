@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -27,6 +28,20 @@ THistoryLink::THistoryLink(TForm_Main& window)
     : QObject(&window), m_window(window), m_session(new history::THistorySession(shell::DataDir(), this))
 {
     connect(m_session, &history::THistorySession::changed, this, [this] { RefreshStatus(); });
+    m_window.installEventFilter(this); // a new language: the due count in its words at once
+}
+
+bool THistoryLink::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::LanguageChange && m_statusShown)
+        ShowStatus(m_session->LastSummary());
+    return QObject::eventFilter(watched, event);
+}
+
+void THistoryLink::ShowStatus(const history::DueSummary& s)
+{
+    m_statusShown = true;
+    m_window.SetHistoryStatus(history::DueSummaryText(s), s.open ? QString() : s.message);
 }
 
 THistoryLink::~THistoryLink() = default;
@@ -47,8 +62,7 @@ void THistoryLink::SetTarget(const history::Target& target)
 
 void THistoryLink::RefreshStatus()
 {
-    const history::DueSummary s = m_session->Summary(QDate::currentDate(), kSoonDays);
-    m_window.SetHistoryStatus(history::DueSummaryText(s), s.open ? QString() : s.message);
+    ShowStatus(m_session->Summary(QDate::currentDate(), kSoonDays));
 }
 
 std::vector<history::EquipmentUse> THistoryLink::CurrentEquipment() const

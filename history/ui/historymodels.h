@@ -20,6 +20,10 @@ namespace history {
 QColor DueColor(DueState state);
 /// A date as the lists show it ("dd.MM.yyyy"; "" for a null date).
 QString DateText(const QDate& date);
+/// A unit the register keeps ("МПа", "°C") as the interface names it.
+QString UnitText(const QString& unit);
+/// Tells the views of `model` that its captions and texts are to be read again (a new language).
+void ShowNewTexts(QAbstractItemModel& model);
 
 class TInstrumentsModel : public QAbstractTableModel {
     Q_OBJECT
