@@ -144,7 +144,10 @@ std::vector<EquipmentUse> EquipmentOf(const QString& calibratorSerial, const QSt
 {
     std::vector<EquipmentUse> uses;
     if (!calibratorSerial.trimmed().isEmpty())
-        uses.push_back({EquipmentRole::Calibrator, QStringLiteral("ЛОРИК"), calibratorSerial.trimmed(), {}, false});
+        // the program's own names are kept in Russian (matched in the equipment register as written);
+        // the window shows them in its language
+        uses.push_back({EquipmentRole::Calibrator, QString::fromUtf8(platform::Phrase("ЛОРИК")), calibratorSerial.trimmed(),
+                        {}, false});
     if (!reference.trimmed().isEmpty())
         uses.push_back({EquipmentRole::Reference, reference.trimmed(), {}, {}, false});
     if (!temperatureCalibrator.trimmed().isEmpty())

@@ -6,6 +6,7 @@
 #include "link/interface.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "verification/protocoldata.h"
@@ -74,14 +75,14 @@ std::vector<history::EquipmentUse> THistoryLink::CurrentEquipment() const
     if (serial == QStringLiteral("-1")) serial.clear(); // the calibrator did not tell it
     QString temperatureCalibrator, reference;
     const int kind = reports::Protocol().verificationType;
-    if (kind == 0) reference = QStringLiteral("эталон давления");
+    if (kind == 0) reference = QString::fromUtf8(platform::Phrase("эталон давления")); // kept in Russian
     if (auto* report = m_window.findChild<verification::TFrame_ReportParam*>())
         if (verification::TFrame_KT* kt = report->Frame_KT1) {
             if (kind == 1 && kt->CheckBox_KT->isChecked() && kt->SelectedCalibrator())
                 temperatureCalibrator = platform::GetText(kt->SelectedCalibrator()->name).trimmed();
             if (kind == 1)
                 reference = kt->rb_RETAN_errByType->isChecked() ? kt->cb_RETAN_type->currentText().trimmed()
-                                                                : QStringLiteral("эталонный термометр");
+                                                                : QString::fromUtf8(platform::Phrase("эталонный термометр"));
         }
     return history::EquipmentOf(serial, temperatureCalibrator, reference);
 }

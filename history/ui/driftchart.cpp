@@ -119,7 +119,7 @@ void TDriftChart::ShowTexts()
     m_points->setName(platform::Tr(QStringLiteral("Поверки")));
     m_trendLine->setName(platform::Tr(QStringLiteral("Тренд")));
     m_time->setTitleText(platform::Tr(QStringLiteral("Дата")));
-    const QString unit = m_series.empty() ? QString() : UnitText(m_series.front().unit);
+    const QString unit = m_series.empty() ? QString() : ShownText(m_series.front().unit);
     m_value->setTitleText(unit.isEmpty() ? platform::Tr(QStringLiteral("|Погрешность|"))
                                          : platform::Tr(QStringLiteral("|Погрешность|, %1")).arg(unit));
     if (m_series.empty()) {

@@ -21,15 +21,15 @@ QString VerdictText(bool passed)
 QString ErrorText(const Point* p)
 {
     if (!p) return {};
-    return sensors::CompactText(std::round(p->error * 10000) / 10000) + QLatin1Char(' ') + UnitText(p->errorUnit);
+    return sensors::CompactText(std::round(p->error * 10000) / 10000) + QLatin1Char(' ') + ShownText(p->errorUnit);
 }
 
 QString EquipmentText(const Event& e)
 {
     QStringList parts;
     for (const EquipmentUse& u : e.equipment) {
-        QString t = u.name;
-        if (!u.serial.isEmpty()) t += QStringLiteral(" №") + u.serial;
+        QString t = ShownText(u.name);
+        if (!u.serial.isEmpty()) t = platform::Tr(QStringLiteral("%1 №%2")).arg(t, u.serial);
         if (u.overdue) t += platform::Tr(QStringLiteral(" (срок поверки истёк)"));
         parts << t;
     }
@@ -44,9 +44,9 @@ QVariant Header(const char* const* captions, int count, int section, Qt::Orienta
 
 } // namespace
 
-QString UnitText(const QString& unit)
+QString ShownText(const QString& stored)
 {
-    return platform::Tr(unit);
+    return platform::Tr(stored);
 }
 
 void ShowNewTexts(QAbstractItemModel& model)
@@ -128,7 +128,7 @@ QVariant TInstrumentsModel::data(const QModelIndex& index, int role) const
         return i.tag;
     case ColRange:
         return QStringLiteral("%1 … %2 %3")
-            .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), UnitText(i.unit))
+            .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), ShownText(i.unit))
             .trimmed();
     case ColInterval:
         return i.intervalMonths > 0 ? QString::number(i.intervalMonths) : QStringLiteral("—");
@@ -255,7 +255,7 @@ QVariant TEventsModel::data(const QModelIndex& index, int role) const
         const Point* p = WorstPoint(e);
         if (!p) return {};
         return QString(sensors::CompactText(p->limit > 0 ? p->limit : p->tolerance) + QLatin1Char(' ') +
-                       UnitText(p->errorUnit));
+                       ShownText(p->errorUnit));
     }
     case ColPoints: {
         int archive = 0;
@@ -329,7 +329,7 @@ QVariant TEquipmentModel::data(const QModelIndex& index, int role) const
     case ColRole:
         return platform::Tr(EquipmentRoleText(i.role));
     case ColName:
-        return i.name;
+        return role == Qt::EditRole ? i.name : ShownText(i.name);
     case ColSerial:
         return i.serial;
     case ColDue:

@@ -235,7 +235,7 @@ std::vector<EquipmentUse> THistorySession::WarnOverdueEquipment(std::vector<Equi
     using platform::Tr;
     QString text = Tr(QStringLiteral("Истёк срок поверки средств поверки:"));
     for (const EquipmentUse& u : fresh) {
-        text += QStringLiteral("\n - %1 %2").arg(Tr(EquipmentRoleText(u.role)), u.name);
+        text += QStringLiteral("\n - %1 %2").arg(Tr(EquipmentRoleText(u.role)), Tr(u.name));
         if (!u.serial.isEmpty()) text += Tr(QStringLiteral(" зав.№ %1")).arg(u.serial);
         text += Tr(QStringLiteral(" (срок до %1)")).arg(u.due.toString(QStringLiteral("dd.MM.yyyy")));
     }

@@ -296,7 +296,7 @@ void TForm_History::ShowHead()
     if (!i.owner.isEmpty()) head += QStringLiteral(", %1").arg(i.owner);
     if (!i.tag.isEmpty()) head += Tr(QStringLiteral(", поз. %1")).arg(i.tag);
     head += Tr(QStringLiteral("; диапазон %1 … %2 %3; интервал %4 мес."))
-                .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), UnitText(i.unit))
+                .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), ShownText(i.unit))
                 .arg(i.intervalMonths);
     lab_Instrument->setText(head);
     ch_Drift->ShowTexts(); // before its own notice of the language, which comes after this window's
@@ -563,7 +563,7 @@ void TForm_History::btn_AddEquipmentClick()
     item.role = EquipmentRole(std::max(0, cb_EquipmentRole->currentIndex()));
     // the name the register gives a new piece until the user types its own (the calibrator's is
     // the one a verification records, whatever the language)
-    item.name = item.role == EquipmentRole::Calibrator ? QStringLiteral("ЛОРИК")
+    item.name = item.role == EquipmentRole::Calibrator ? QString::fromUtf8(platform::Phrase("ЛОРИК"))
                                                        : platform::Tr(QStringLiteral("новое средство"));
     const Result r = store->SaveEquipment(item, CurrentActor());
     if (!r.ok()) {
@@ -584,7 +584,7 @@ void TForm_History::btn_RemoveEquipmentClick()
     if (!current.isValid()) return;
     const EquipmentItem item = m_equipment->Item(current.row());
     if (!platform::Messages().Ask(QString(), platform::Tr(QStringLiteral("Удалить %1 %2 из списка средств поверки?"))
-                                                 .arg(item.name, item.serial)
+                                                 .arg(ShownText(item.name), item.serial)
                                                  .simplified()))
         return;
     HistoryStore* store = OpenStore();

@@ -158,6 +158,17 @@ protected:
         return store;
     }
 
+    /// A database in a folder that is a file: it cannot be opened.
+    static history::Target Unusable()
+    {
+        const QString blocker = DataDir() + QStringLiteral("/not-a-folder");
+        QFile f(blocker);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        history::Target bad;
+        bad.file = blocker + QStringLiteral("/history.sqlite");
+        return bad;
+    }
+
     static std::vector<history::InstrumentSummary> All(history::HistoryStore& s)
     {
         return s.Instruments(history::InstrumentFilter{});
@@ -475,14 +486,8 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
 {
     auto w = Start();
     Answering(*w);
-    // a database in a folder that is a file: it cannot be opened
     const QString blocker = DataDir() + QStringLiteral("/not-a-folder");
-    {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    history::Target bad;
-    bad.file = blocker + QStringLiteral("/history.sqlite");
+    const history::Target bad = Unusable();
     w->SetHistoryTarget(bad);
     EXPECT_EQ(w->HistoryStatusText(), QString()); // no database yet: nothing due, nothing made
     EXPECT_FALSE(QFileInfo::exists(bad.file));
@@ -565,13 +570,7 @@ TEST_F(HistoryUi, InEnglishTheDueCountTheWindowAndTheRecordingMessageFollowTheSw
     ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
 
     // a database that cannot be used: the record waits, and the one message says so in English
-    const QString blocker = DataDir() + QStringLiteral("/not-a-folder");
-    {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    history::Target bad;
-    bad.file = blocker + QStringLiteral("/history.sqlite");
+    const history::Target bad = Unusable();
     w->SetHistoryTarget(bad);
     verification::ResultRow row;
     row.tolerance = 0.25f;

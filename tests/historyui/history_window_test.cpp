@@ -458,6 +458,8 @@ TEST_F(HistoryWindow, TheOpenWindowFollowsTheLanguageAndComesBack)
         e.points = std::move(points);
         e.points.front().fromArchive = stage == Stage::Single;
         e.equipment.push_back({EquipmentRole::Reference, QStringLiteral("PR-1"), QStringLiteral("LX-1"), {}, true});
+        // the name the program gives the pressure reference, kept in Russian
+        e.equipment.push_back({EquipmentRole::Reference, QStringLiteral("эталон давления"), {}, {}, false});
         EXPECT_TRUE(store->RecordEvent(e, CurrentActor()).ok());
         return e.id;
     };
@@ -507,6 +509,8 @@ TEST_F(HistoryWindow, TheOpenWindowFollowsTheLanguageAndComesBack)
               QStringLiteral("fail"));
     EXPECT_EQ(events.data(events.index(0, TEventsModel::ColPoints), Qt::DisplayRole).toString(),
               QStringLiteral("1 (from the LORIK archive)"));
+    EXPECT_EQ(events.data(events.index(1, TEventsModel::ColEquipment), Qt::DisplayRole).toString(),
+              QStringLiteral("PR-1 no. LX-1 (verification overdue), pressure reference"));
     EXPECT_EQ(events.headerData(TEventsModel::ColFoundError, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("As found: max. error"));
     EXPECT_TRUE(w->lab_Drift->text().startsWith(QStringLiteral("The trend error is already beyond the tolerance 0.25 %.")))
