@@ -2,6 +2,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "verification/protocoldata.h"
 #include "verification/results.h"
 
@@ -143,7 +144,10 @@ std::vector<EquipmentUse> EquipmentOf(const QString& calibratorSerial, const QSt
 {
     std::vector<EquipmentUse> uses;
     if (!calibratorSerial.trimmed().isEmpty())
-        uses.push_back({EquipmentRole::Calibrator, QStringLiteral("ЛОРИК"), calibratorSerial.trimmed(), {}, false});
+        // the program's own names are kept in Russian (matched in the equipment register as written);
+        // the window shows them in its language
+        uses.push_back({EquipmentRole::Calibrator, QString::fromUtf8(platform::Phrase("ЛОРИК")), calibratorSerial.trimmed(),
+                        {}, false});
     if (!reference.trimmed().isEmpty())
         uses.push_back({EquipmentRole::Reference, reference.trimmed(), {}, {}, false});
     if (!temperatureCalibrator.trimmed().isEmpty())
@@ -217,17 +221,17 @@ RecordOutcome Record(HistoryStore* store, PendingFile& pending, Recording record
     p.actor = actor;
     p.queuedUtc = QDateTime::currentDateTimeUtc();
     int error = 0;
-    const QString why = store ? r.message : QStringLiteral("История поверок: база данных не открыта.");
+    const QString why = store ? r.message : platform::Tr(QStringLiteral("История поверок: база данных не открыта."));
     if (!pending.Append(p, &error)) {
         if (message)
-            *message = why + QStringLiteral("\nЗапись о поверке не удалось сохранить и в файл %1: %2.")
-                                 .arg(pending.path(), error == EINVAL ? QStringLiteral("файл повреждён")
+            *message = why + platform::Tr(QStringLiteral("\nЗапись о поверке не удалось сохранить и в файл %1: %2."))
+                                 .arg(pending.path(), error == EINVAL ? platform::Tr(QStringLiteral("файл повреждён"))
                                                                       : platform::FileErrorText(error));
         return RecordOutcome::Lost;
     }
     if (message)
-        *message = why + QStringLiteral("\nЗапись о поверке сохранена в файле %1 и будет внесена в историю, "
-                                        "когда база станет доступна.")
+        *message = why + platform::Tr(QStringLiteral("\nЗапись о поверке сохранена в файле %1 и будет внесена в историю, "
+                                                      "когда база станет доступна."))
                              .arg(pending.path());
     return RecordOutcome::Pending;
 }
@@ -288,7 +292,7 @@ int RecordPending(HistoryStore& store, PendingFile& pending, Result* result)
     if (recorded > 0) {
         int werror = 0;
         if (!pending.Store(left, &werror) && result)
-            *result = Result{Status::WriteFailed, QStringLiteral("Файл %1 не удалось переписать: %2.")
+            *result = Result{Status::WriteFailed, platform::Tr(QStringLiteral("Файл %1 не удалось переписать: %2."))
                                                       .arg(pending.path(), platform::FileErrorText(werror))};
     }
     return recorded;

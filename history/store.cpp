@@ -3,6 +3,7 @@
 #include "history/analysis.h"
 #include "history/audit.h"
 #include "history/recording.h"
+#include "platform/language.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -275,7 +276,7 @@ public:
         if (status == Status::Unavailable) lost = true;
         Result r;
         r.status = status;
-        r.message = QStringLiteral("История поверок, %1: %2 — %3.").arg(TargetText(target), doing, StatusText(status));
+        r.message = platform::Tr(QStringLiteral("История поверок, %1: %2 — %3.")).arg(TargetText(target), doing, StatusText(status));
         if (!detail.trimmed().isEmpty()) r.message += QLatin1Char('\n') + detail.trimmed();
         qCWarning(lcHistory).noquote() << r.message;
         return r;
@@ -506,8 +507,8 @@ bool HistoryStore::Impl::Connect(Result* r)
     const bool sqlite = Sqlite();
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        *r = Fail(Status::DriverMissing, QStringLiteral("открытие"),
-                  QStringLiteral("Нужен пакет %1.").arg(sqlite ? QStringLiteral("libqt6sql6-sqlite")
+        *r = Fail(Status::DriverMissing, platform::Tr(QStringLiteral("открытие")),
+                  platform::Tr(QStringLiteral("Нужен пакет %1.")).arg(sqlite ? QStringLiteral("libqt6sql6-sqlite")
                                                                : QStringLiteral("libqt6sql6-psql")));
         return false;
     }
@@ -516,8 +517,8 @@ bool HistoryStore::Impl::Connect(Result* r)
     if (sqlite) {
         const QFileInfo fi(target.file);
         if (!QDir().mkpath(fi.absolutePath())) {
-            *r = Fail(Status::CannotOpen, QStringLiteral("открытие"),
-                      QStringLiteral("Папку %1 не удалось создать.").arg(fi.absolutePath()));
+            *r = Fail(Status::CannotOpen, platform::Tr(QStringLiteral("открытие")),
+                      platform::Tr(QStringLiteral("Папку %1 не удалось создать.")).arg(fi.absolutePath()));
             return false;
         }
         db.setDatabaseName(target.file);
@@ -532,21 +533,21 @@ bool HistoryStore::Impl::Connect(Result* r)
         db.setConnectOptions(PostgresOptions(t));
     }
     if (!db.open()) {
-        *r = Fail(db.lastError(), QStringLiteral("открытие"));
+        *r = Fail(db.lastError(), platform::Tr(QStringLiteral("открытие")));
         return false;
     }
     if (sqlite) {
         // reading first: a file that is not a database, or a damaged one, says so here
-        if (!Exec(QStringLiteral("PRAGMA foreign_keys = ON"), r, QStringLiteral("открытие"))) return false;
+        if (!Exec(QStringLiteral("PRAGMA foreign_keys = ON"), r, platform::Tr(QStringLiteral("открытие")))) return false;
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            *r = Fail(q.lastError(), QStringLiteral("открытие"));
+            *r = Fail(q.lastError(), platform::Tr(QStringLiteral("открытие")));
             return false;
         }
     } else {
-        if (!Exec(QStringLiteral("SET client_min_messages = warning"), r, QStringLiteral("открытие")) ||
+        if (!Exec(QStringLiteral("SET client_min_messages = warning"), r, platform::Tr(QStringLiteral("открытие"))) ||
             !Exec(QStringLiteral("SET statement_timeout = %1").arg(std::max(0, options.statementTimeoutMs)), r,
-                  QStringLiteral("открытие")))
+                  platform::Tr(QStringLiteral("открытие"))))
             return false;
     }
     lost = false;
@@ -561,20 +562,20 @@ int HistoryStore::Impl::ReadVersion(Result* r)
     };
     if (!has("hist_meta")) {
         if (has("hist_instrument") || has("hist_event") || has("hist_audit")) {
-            *r = Fail(Status::Corrupt, QStringLiteral("открытие"), QStringLiteral("Нет таблицы версии (hist_meta)."));
+            *r = Fail(Status::Corrupt, platform::Tr(QStringLiteral("открытие")), platform::Tr(QStringLiteral("Нет таблицы версии (hist_meta).")));
             return -1;
         }
         return 0;
     }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT value FROM hist_meta WHERE key = 'schema_version'"))) {
-        *r = Fail(q.lastError(), QStringLiteral("чтение версии"));
+        *r = Fail(q.lastError(), platform::Tr(QStringLiteral("чтение версии")));
         return -1;
     }
     bool ok = false;
     const int v = q.next() ? q.value(0).toString().toInt(&ok) : 0;
     if (!ok || v < 1) {
-        *r = Fail(Status::Corrupt, QStringLiteral("чтение версии"), QStringLiteral("Версия схемы не читается."));
+        *r = Fail(Status::Corrupt, platform::Tr(QStringLiteral("чтение версии")), platform::Tr(QStringLiteral("Версия схемы не читается.")));
         return -1;
     }
     return v;
@@ -582,7 +583,7 @@ int HistoryStore::Impl::ReadVersion(Result* r)
 
 bool HistoryStore::Impl::Migrate(Result* r)
 {
-    const QString doing = QStringLiteral("обновление схемы");
+    const QString doing = platform::Tr(QStringLiteral("обновление схемы"));
     if (!Sqlite()) {
         // no audit table yet to lock: the creators of one server wait for each other here
         if (!Exec(QStringLiteral("BEGIN"), r, doing)) return false;
@@ -600,8 +601,8 @@ bool HistoryStore::Impl::Migrate(Result* r)
     }
     if (found > kSchemaVersion) {
         Rollback();
-        *r = Fail(Status::NewerSchema, QStringLiteral("открытие"),
-                  QStringLiteral("Версия схемы %1, программа знает до %2.").arg(found).arg(kSchemaVersion));
+        *r = Fail(Status::NewerSchema, platform::Tr(QStringLiteral("открытие")),
+                  platform::Tr(QStringLiteral("Версия схемы %1, программа знает до %2.")).arg(found).arg(kSchemaVersion));
         version = found;
         return false;
     }
@@ -638,7 +639,7 @@ bool HistoryStore::Impl::RebuildState(Result* r)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT id FROM hist_instrument"))) {
-        *r = Fail(q.lastError(), QStringLiteral("обновление схемы"));
+        *r = Fail(q.lastError(), platform::Tr(QStringLiteral("обновление схемы")));
         return false;
     }
     std::vector<RowId> ids;
@@ -651,7 +652,7 @@ bool HistoryStore::Impl::RebuildState(Result* r)
 
 bool HistoryStore::Impl::UpdateState(RowId instrumentId, Result* r)
 {
-    const QString doing = QStringLiteral("запись");
+    const QString doing = platform::Tr(QStringLiteral("запись"));
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT e.id, e.performed_utc, e.utc_offset, e.passed FROM hist_event e"
                              " WHERE e.instrument_id = ? AND e.withdrawn = 0 AND NOT EXISTS"
@@ -696,7 +697,7 @@ bool HistoryStore::Impl::AppendAudit(const QString& table, RowId row, const QStr
                                      const QString& oldValue, const QString& newValue, const QString& reason,
                                      Result* r)
 {
-    const QString doing = QStringLiteral("запись журнала изменений");
+    const QString doing = platform::Tr(QStringLiteral("запись журнала изменений"));
     QSqlQuery last(db);
     if (!last.exec(QStringLiteral("SELECT seq, hash FROM hist_audit ORDER BY seq DESC LIMIT 1"))) {
         *r = Fail(last.lastError(), doing);
@@ -751,7 +752,7 @@ bool HistoryStore::Impl::UniqueInstrument(const Instrument& i, RowId except, Res
     if (dup.next()) {
         Rollback();
         *r = Fail(Status::Invalid, doing,
-                  QStringLiteral("Прибор %1 зав. № %2 уже есть в реестре.").arg(i.type, i.serial));
+                  platform::Tr(QStringLiteral("Прибор %1 зав. № %2 уже есть в реестре.")).arg(i.type, i.serial));
         return false;
     }
     return true;
@@ -762,9 +763,9 @@ bool HistoryStore::Impl::ReadInstrument(RowId id, Instrument* out, Result* r)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM hist_instrument i WHERE i.id = ?").arg(L(kInstrumentColumns)));
     Bind(q, qint64(id));
-    if (!Run(q, r, QStringLiteral("чтение прибора"))) return false;
+    if (!Run(q, r, platform::Tr(QStringLiteral("чтение прибора")))) return false;
     if (!q.next()) {
-        *r = Fail(Status::NotFound, QStringLiteral("чтение прибора"), QStringLiteral("Прибора %1 нет в реестре.").arg(id));
+        *r = Fail(Status::NotFound, platform::Tr(QStringLiteral("чтение прибора")), platform::Tr(QStringLiteral("Прибора %1 нет в реестре.")).arg(id));
         return false;
     }
     *out = InstrumentFrom(q);
@@ -774,7 +775,7 @@ bool HistoryStore::Impl::ReadInstrument(RowId id, Instrument* out, Result* r)
 bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString& action, const QString& oldValue,
                                      Result* r)
 {
-    const QString doing = QStringLiteral("запись события");
+    const QString doing = platform::Tr(QStringLiteral("запись события"));
     Instrument instrument;
     if (!ReadInstrument(e.instrumentId, &instrument, r)) {
         if (r->status == Status::NotFound) r->status = Status::Invalid;
@@ -785,7 +786,7 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
         std::vector<Event> events;
         if (!ReadEvents(QStringLiteral("id = ?"), {qint64(id)}, &events, r)) return false;
         if (events.empty() || events.front().instrumentId != e.instrumentId) {
-            *r = Fail(Status::Invalid, doing, QStringLiteral("%1 %2 не найдено у этого прибора.").arg(what).arg(id));
+            *r = Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("%1 %2 не найдено у этого прибора.")).arg(what).arg(id));
             return false;
         }
         *found = events.front();
@@ -794,12 +795,12 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
     if (e.stage == Stage::AsLeft) {
         Event found;
         if (!e.asFoundId) {
-            *r = Fail(Status::Invalid, doing, QStringLiteral("Не указано событие «до регулировки»."));
+            *r = Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Не указано событие «до регулировки».")));
             return false;
         }
-        if (!check(e.asFoundId, QStringLiteral("Событие «до регулировки»"), &found)) return false;
+        if (!check(e.asFoundId, platform::Tr(QStringLiteral("Событие «до регулировки»")), &found)) return false;
         if (found.stage != Stage::AsFound) {
-            *r = Fail(Status::Invalid, doing, QStringLiteral("Событие %1 записано не как «до регулировки».").arg(e.asFoundId));
+            *r = Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Событие %1 записано не как «до регулировки».")).arg(e.asFoundId));
             return false;
         }
     } else {
@@ -807,17 +808,17 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
     }
     if (e.corrects) {
         Event found;
-        if (!check(e.corrects, QStringLiteral("Исправляемое событие"), &found)) return false;
+        if (!check(e.corrects, platform::Tr(QStringLiteral("Исправляемое событие")), &found)) return false;
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT id FROM hist_event WHERE corrects = ?"));
         Bind(q, qint64(e.corrects));
         if (!Run(q, r, doing)) return false;
         if (found.withdrawn || q.next()) {
-            *r = Fail(Status::Invalid, doing, QStringLiteral("Событие %1 уже исправлено или отменено.").arg(e.corrects));
+            *r = Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Событие %1 уже исправлено или отменено.")).arg(e.corrects));
             return false;
         }
         if (e.reason.trimmed().isEmpty()) {
-            *r = Fail(Status::Invalid, doing, QStringLiteral("Не указана причина исправления."));
+            *r = Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Не указана причина исправления.")));
             return false;
         }
     } else {
@@ -929,7 +930,7 @@ bool HistoryStore::Impl::InsertEvent(Event& e, const Actor& actor, const QString
 bool HistoryStore::Impl::ReadEvents(const QString& where, const QVariantList& values, std::vector<Event>* out,
                                     Result* r)
 {
-    const QString doing = QStringLiteral("чтение событий");
+    const QString doing = platform::Tr(QStringLiteral("чтение событий"));
     out->clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -1010,8 +1011,8 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const Target& target, const Ope
         return nullptr;
     }
     if (found > kSchemaVersion) {
-        SetResult(result, impl->Fail(Status::NewerSchema, QStringLiteral("открытие"),
-                                     QStringLiteral("Версия схемы %1, программа знает до %2.").arg(found).arg(kSchemaVersion)));
+        SetResult(result, impl->Fail(Status::NewerSchema, platform::Tr(QStringLiteral("открытие")),
+                                     platform::Tr(QStringLiteral("Версия схемы %1, программа знает до %2.")).arg(found).arg(kSchemaVersion)));
         return nullptr;
     }
     impl->version = found;
@@ -1019,21 +1020,21 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const Target& target, const Ope
         if (options.integrityCheck && found > 0) {
             QSqlQuery q(impl->db);
             if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-                SetResult(result, impl->Fail(q.lastError(), QStringLiteral("проверка целостности")));
+                SetResult(result, impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка целостности"))));
                 return nullptr;
             }
             const QString answer = q.next() ? q.value(0).toString() : QString();
             if (answer != QStringLiteral("ok")) {
-                SetResult(result, impl->Fail(Status::Corrupt, QStringLiteral("проверка целостности"), answer));
+                SetResult(result, impl->Fail(Status::Corrupt, platform::Tr(QStringLiteral("проверка целостности")), answer));
                 return nullptr;
             }
         }
         QSqlQuery q(impl->db);
         if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-            SetResult(result, impl->Fail(q.lastError(), QStringLiteral("открытие")));
+            SetResult(result, impl->Fail(q.lastError(), platform::Tr(QStringLiteral("открытие"))));
             return nullptr;
         }
-        if (!impl->Exec(QStringLiteral("PRAGMA synchronous = FULL"), &r, QStringLiteral("открытие"))) {
+        if (!impl->Exec(QStringLiteral("PRAGMA synchronous = FULL"), &r, platform::Tr(QStringLiteral("открытие")))) {
             SetResult(result, r);
             return nullptr;
         }
@@ -1077,14 +1078,14 @@ Result HistoryStore::CheckIntegrity()
     if (!m_impl->EnsureConnected(&r)) return r;
     QSqlQuery q(m_impl->db);
     if (m_impl->Sqlite()) {
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) return m_impl->Fail(q.lastError(), QStringLiteral("проверка целостности"));
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) return m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка целостности")));
         const QString answer = q.next() ? q.value(0).toString() : QString();
-        if (answer != QStringLiteral("ok")) return m_impl->Fail(Status::Corrupt, QStringLiteral("проверка целостности"), answer);
+        if (answer != QStringLiteral("ok")) return m_impl->Fail(Status::Corrupt, platform::Tr(QStringLiteral("проверка целостности")), answer);
         return r;
     }
     for (const char* t : {"hist_meta", "hist_instrument", "hist_event", "hist_point", "hist_audit", "hist_equipment"})
         if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(L(t))))
-            return m_impl->Fail(q.lastError(), QStringLiteral("проверка целостности"));
+            return m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка целостности")));
     return r;
 }
 
@@ -1112,7 +1113,7 @@ std::vector<InstrumentSummary> HistoryStore::Instruments(const InstrumentFilter&
     q.prepare(sql);
     for (const QVariant& v : values)
         Bind(q, v);
-    if (!m_impl->Run(q, &r, QStringLiteral("чтение реестра"))) {
+    if (!m_impl->Run(q, &r, platform::Tr(QStringLiteral("чтение реестра")))) {
         SetResult(result, r);
         return out;
     }
@@ -1148,18 +1149,18 @@ Result HistoryStore::FindBySerial(const QString& serial, Instrument* out, int* c
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("SELECT %1 FROM hist_instrument i WHERE i.serial = ? ORDER BY i.id").arg(L(kInstrumentColumns)));
     Bind(q, serial.trimmed());
-    if (!m_impl->Run(q, &r, QStringLiteral("поиск прибора"))) return r;
+    if (!m_impl->Run(q, &r, platform::Tr(QStringLiteral("поиск прибора")))) return r;
     int n = 0;
     while (q.next()) {
         if (n++ == 0) *out = InstrumentFrom(q);
     }
     if (count) *count = n;
     if (n == 0)
-        return m_impl->Fail(Status::NotFound, QStringLiteral("поиск прибора"),
-                            QStringLiteral("Прибора с заводским номером %1 нет в реестре.").arg(serial));
+        return m_impl->Fail(Status::NotFound, platform::Tr(QStringLiteral("поиск прибора")),
+                            platform::Tr(QStringLiteral("Прибора с заводским номером %1 нет в реестре.")).arg(serial));
     if (n > 1)
-        return m_impl->Fail(Status::Invalid, QStringLiteral("поиск прибора"),
-                            QStringLiteral("Заводской номер %1 у %2 приборов разных типов.").arg(serial).arg(n));
+        return m_impl->Fail(Status::Invalid, platform::Tr(QStringLiteral("поиск прибора")),
+                            platform::Tr(QStringLiteral("Заводской номер %1 у %2 приборов разных типов.")).arg(serial).arg(n));
     return r;
 }
 
@@ -1175,7 +1176,7 @@ InstrumentMatch HistoryStore::Lookup(const QString& serial, const QString& type,
     QSqlQuery q(m_impl->db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT %1 FROM hist_instrument i ORDER BY i.id").arg(L(kInstrumentColumns)))) {
-        SetResult(result, m_impl->Fail(q.lastError(), QStringLiteral("поиск прибора")));
+        SetResult(result, m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("поиск прибора"))));
         return m;
     }
     while (q.next()) {
@@ -1190,10 +1191,10 @@ InstrumentMatch HistoryStore::Lookup(const QString& serial, const QString& type,
 Result HistoryStore::AddInstrument(Instrument& instrument, const Actor& actor)
 {
     Result r;
-    const QString doing = QStringLiteral("добавление прибора");
+    const QString doing = platform::Tr(QStringLiteral("добавление прибора"));
     if (!m_impl->EnsureConnected(&r)) return r;
     Instrument i = Normalized(instrument);
-    if (i.serial.isEmpty()) return m_impl->Fail(Status::Invalid, doing, QStringLiteral("Не указан заводской номер."));
+    if (i.serial.isEmpty()) return m_impl->Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Не указан заводской номер.")));
     if (!m_impl->Begin(&r, doing)) return r;
     if (!m_impl->UniqueInstrument(i, 0, &r, doing)) return r;
     QSqlQuery q(m_impl->db);
@@ -1220,10 +1221,10 @@ Result HistoryStore::AddInstrument(Instrument& instrument, const Actor& actor)
 Result HistoryStore::UpdateInstrument(const Instrument& instrument, const Actor& actor, const QString& reason)
 {
     Result r;
-    const QString doing = QStringLiteral("изменение прибора");
+    const QString doing = platform::Tr(QStringLiteral("изменение прибора"));
     if (!m_impl->EnsureConnected(&r)) return r;
     const Instrument i = Normalized(instrument);
-    if (i.serial.isEmpty()) return m_impl->Fail(Status::Invalid, doing, QStringLiteral("Не указан заводской номер."));
+    if (i.serial.isEmpty()) return m_impl->Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Не указан заводской номер.")));
     if (!m_impl->Begin(&r, doing)) return r;
     Instrument old;
     if (!m_impl->ReadInstrument(i.id, &old, &r)) {
@@ -1250,7 +1251,7 @@ Result HistoryStore::UpdateInstrument(const Instrument& instrument, const Actor&
 Result HistoryStore::RecordEvent(Event& event, const Actor& actor)
 {
     Result r;
-    const QString doing = QStringLiteral("запись события");
+    const QString doing = platform::Tr(QStringLiteral("запись события"));
     if (!m_impl->EnsureConnected(&r)) return r;
     Event e = event;
     QString old;
@@ -1308,7 +1309,7 @@ Result HistoryStore::GetEvent(RowId id, Event* out)
     std::vector<Event> found;
     if (!m_impl->ReadEvents(QStringLiteral("id = ?"), {qint64(id)}, &found, &r)) return r;
     if (found.empty())
-        return m_impl->Fail(Status::NotFound, QStringLiteral("чтение события"), QStringLiteral("События %1 нет.").arg(id));
+        return m_impl->Fail(Status::NotFound, platform::Tr(QStringLiteral("чтение события")), platform::Tr(QStringLiteral("События %1 нет.")).arg(id));
     *out = std::move(found.front());
     return r;
 }
@@ -1339,7 +1340,7 @@ bool HistoryStore::IsSuperseded(RowId id)
     QSqlQuery q(m_impl->db);
     q.prepare(QStringLiteral("SELECT id FROM hist_event WHERE corrects = ?"));
     Bind(q, qint64(id));
-    return m_impl->Run(q, &r, QStringLiteral("чтение событий")) && q.next();
+    return m_impl->Run(q, &r, platform::Tr(QStringLiteral("чтение событий"))) && q.next();
 }
 
 std::vector<InstrumentSummary> HistoryStore::DueList(const QDate& today, int withinDays, Result* result)
@@ -1357,7 +1358,7 @@ std::vector<InstrumentSummary> HistoryStore::DueList(const QDate& today, int wit
     q.setForwardOnly(true);
     q.prepare(sql);
     if (withinDays >= 0) Bind(q, Day(today.addDays(withinDays)));
-    if (!m_impl->Run(q, &r, QStringLiteral("чтение сроков поверки"))) {
+    if (!m_impl->Run(q, &r, platform::Tr(QStringLiteral("чтение сроков поверки")))) {
         SetResult(result, r);
         return out;
     }
@@ -1377,7 +1378,7 @@ std::vector<EquipmentItem> HistoryStore::Equipment(Result* result)
     }
     QSqlQuery q(m_impl->db);
     if (!q.exec(QStringLiteral("SELECT id, role, name, serial, due, notes FROM hist_equipment ORDER BY role, name, serial, id"))) {
-        SetResult(result, m_impl->Fail(q.lastError(), QStringLiteral("чтение средств поверки")));
+        SetResult(result, m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("чтение средств поверки"))));
         return out;
     }
     while (q.next())
@@ -1389,13 +1390,13 @@ std::vector<EquipmentItem> HistoryStore::Equipment(Result* result)
 Result HistoryStore::SaveEquipment(EquipmentItem& item, const Actor& actor)
 {
     Result r;
-    const QString doing = QStringLiteral("запись средства поверки");
+    const QString doing = platform::Tr(QStringLiteral("запись средства поверки"));
     if (!m_impl->EnsureConnected(&r)) return r;
     EquipmentItem it = item;
     it.name = it.name.trimmed();
     it.serial = it.serial.trimmed();
     if (it.name.isEmpty() && it.serial.isEmpty())
-        return m_impl->Fail(Status::Invalid, doing, QStringLiteral("Не указаны ни название, ни заводской номер."));
+        return m_impl->Fail(Status::Invalid, doing, platform::Tr(QStringLiteral("Не указаны ни название, ни заводской номер.")));
     if (!m_impl->Begin(&r, doing)) return r;
     QString old;
     QSqlQuery q(m_impl->db);
@@ -1409,7 +1410,7 @@ Result HistoryStore::SaveEquipment(EquipmentItem& item, const Actor& actor)
         }
         if (!o.next()) {
             m_impl->Rollback();
-            return m_impl->Fail(Status::NotFound, doing, QStringLiteral("Средства поверки %1 нет.").arg(it.id));
+            return m_impl->Fail(Status::NotFound, doing, platform::Tr(QStringLiteral("Средства поверки %1 нет.")).arg(it.id));
         }
         old = CanonicalText(EquipmentFrom(o));
         q.prepare(QStringLiteral("UPDATE hist_equipment SET role = ?, name = ?, serial = ?, due = ?, notes = ? WHERE id = ?"));
@@ -1447,7 +1448,7 @@ Result HistoryStore::SaveEquipment(EquipmentItem& item, const Actor& actor)
 Result HistoryStore::RemoveEquipment(RowId id, const Actor& actor)
 {
     Result r;
-    const QString doing = QStringLiteral("удаление средства поверки");
+    const QString doing = platform::Tr(QStringLiteral("удаление средства поверки"));
     if (!m_impl->EnsureConnected(&r)) return r;
     if (!m_impl->Begin(&r, doing)) return r;
     QSqlQuery o(m_impl->db);
@@ -1459,7 +1460,7 @@ Result HistoryStore::RemoveEquipment(RowId id, const Actor& actor)
     }
     if (!o.next()) {
         m_impl->Rollback();
-        return m_impl->Fail(Status::NotFound, doing, QStringLiteral("Средства поверки %1 нет.").arg(id));
+        return m_impl->Fail(Status::NotFound, doing, platform::Tr(QStringLiteral("Средства поверки %1 нет.")).arg(id));
     }
     const QString old = CanonicalText(EquipmentFrom(o));
     o.finish();
@@ -1528,7 +1529,7 @@ AuditCheck HistoryStore::VerifyAudit(Result* result)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value,"
                                    " reason, prev_hash, hash FROM hist_audit ORDER BY seq"))) {
-            SetResult(result, m_impl->Fail(q.lastError(), QStringLiteral("проверка журнала изменений")));
+            SetResult(result, m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка журнала изменений"))));
             return check;
         }
         QString prev = GenesisHash();
@@ -1585,7 +1586,7 @@ AuditCheck HistoryStore::VerifyAudit(Result* result)
         QSqlQuery q(m_impl->db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT %1 FROM hist_instrument i ORDER BY i.id").arg(L(kInstrumentColumns)))) {
-            SetResult(result, m_impl->Fail(q.lastError(), QStringLiteral("проверка журнала изменений")));
+            SetResult(result, m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка журнала изменений"))));
             return check;
         }
         while (q.next()) {
@@ -1636,7 +1637,7 @@ std::vector<AuditEntry> HistoryStore::Audit(int limit, Result* result)
     q.prepare(QStringLiteral("SELECT seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value,"
                              " reason, prev_hash, hash FROM hist_audit ORDER BY seq DESC LIMIT ?"));
     Bind(q, std::max(0, limit));
-    if (!m_impl->Run(q, &r, QStringLiteral("чтение журнала изменений"))) {
+    if (!m_impl->Run(q, &r, platform::Tr(QStringLiteral("чтение журнала изменений")))) {
         SetResult(result, r);
         return out;
     }

@@ -1,6 +1,7 @@
 #include "history/target.h"
 
 #include "platform/ini.h"
+#include "platform/language.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -205,13 +206,14 @@ QString TargetUri(const Target& target)
 
 QString TargetText(const Target& target)
 {
-    if (target.engine == Engine::Sqlite) return QStringLiteral("файл %1").arg(QDir::toNativeSeparators(target.file));
-    const QString where = target.host.isEmpty() ? QStringLiteral("локальном сервере")
+    if (target.engine == Engine::Sqlite)
+        return platform::Tr(QStringLiteral("файл %1")).arg(QDir::toNativeSeparators(target.file));
+    const QString where = target.host.isEmpty() ? platform::Tr(QStringLiteral("локальном сервере"))
                           : target.host.startsWith(QLatin1Char('/'))
-                              ? QStringLiteral("сокете %1 (порт %2)").arg(target.host).arg(target.port)
+                              ? platform::Tr(QStringLiteral("сокете %1 (порт %2)")).arg(target.host).arg(target.port)
                               : QStringLiteral("%1:%2").arg(target.host).arg(target.port);
-    QString text = QStringLiteral("база PostgreSQL %1 на %2").arg(target.database, where);
-    if (!target.user.isEmpty()) text += QStringLiteral(" (пользователь %1)").arg(target.user);
+    QString text = platform::Tr(QStringLiteral("база PostgreSQL %1 на %2")).arg(target.database, where);
+    if (!target.user.isEmpty()) text += platform::Tr(QStringLiteral(" (пользователь %1)")).arg(target.user);
     return text;
 }
 

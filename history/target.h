@@ -50,7 +50,7 @@ bool ParseTarget(const QString& text, const QString& baseDir, Target* out, QStri
 /// The target as a URI (PostgreSQL) or the file path (SQLite): what ParseTarget reads back.
 QString TargetUri(const Target& target);
 
-/// How messages name the database: "файл /home/u/.local/share/lorikws/history.sqlite" or
+/// How messages name the database (in the interface's language): "файл /home/u/.local/share/lorikws/history.sqlite" or
 /// "сервер PostgreSQL lab на host:5432 (пользователь u)".
 QString TargetText(const Target& target);
 

@@ -27,7 +27,8 @@ using RowId = std::int64_t;
 /// What an instrument is: the verification kinds of the program (reports::ProtocolData's
 /// verificationType), in the same order.
 enum class InstrumentKind : int { PressureSensor = 0, TemperatureSensor = 1, SecondaryInstrument = 2 };
-/// "датчик давления", "датчик температуры", "вторичный прибор".
+/// "датчик давления", "датчик температуры", "вторичный прибор": in Russian, as files keep them;
+/// the window shows them through platform::Tr() (so do StageText and EquipmentRoleText).
 QString InstrumentKindText(InstrumentKind kind);
 
 /// One instrument of the register. Serial number + type identify it.
@@ -189,7 +190,7 @@ enum class Status : int {
     NotFound,        ///< no such instrument or event
     Invalid,         ///< the data given cannot be stored (e.g. an as-left record without as-found)
 };
-/// A short text for the status ("база данных занята другой программой").
+/// A short text for the status ("база данных занята другой программой"), in the interface's language.
 QString StatusText(Status status);
 
 struct Result {

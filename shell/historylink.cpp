@@ -6,6 +6,7 @@
 #include "link/interface.h"
 #include "platform/cp1251.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "verification/protocoldata.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -27,6 +29,20 @@ THistoryLink::THistoryLink(TForm_Main& window)
     : QObject(&window), m_window(window), m_session(new history::THistorySession(shell::DataDir(), this))
 {
     connect(m_session, &history::THistorySession::changed, this, [this] { RefreshStatus(); });
+    m_window.installEventFilter(this); // a new language: the due count in its words at once
+}
+
+bool THistoryLink::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::LanguageChange && m_statusShown)
+        ShowStatus(m_session->LastSummary());
+    return QObject::eventFilter(watched, event);
+}
+
+void THistoryLink::ShowStatus(const history::DueSummary& s)
+{
+    m_statusShown = true;
+    m_window.SetHistoryStatus(history::DueSummaryText(s), s.open ? QString() : s.message);
 }
 
 THistoryLink::~THistoryLink() = default;
@@ -47,8 +63,7 @@ void THistoryLink::SetTarget(const history::Target& target)
 
 void THistoryLink::RefreshStatus()
 {
-    const history::DueSummary s = m_session->Summary(QDate::currentDate(), kSoonDays);
-    m_window.SetHistoryStatus(history::DueSummaryText(s), s.open ? QString() : s.message);
+    ShowStatus(m_session->Summary(QDate::currentDate(), kSoonDays));
 }
 
 std::vector<history::EquipmentUse> THistoryLink::CurrentEquipment() const
@@ -60,14 +75,14 @@ std::vector<history::EquipmentUse> THistoryLink::CurrentEquipment() const
     if (serial == QStringLiteral("-1")) serial.clear(); // the calibrator did not tell it
     QString temperatureCalibrator, reference;
     const int kind = reports::Protocol().verificationType;
-    if (kind == 0) reference = QStringLiteral("эталон давления");
+    if (kind == 0) reference = QString::fromUtf8(platform::Phrase("эталон давления")); // kept in Russian
     if (auto* report = m_window.findChild<verification::TFrame_ReportParam*>())
         if (verification::TFrame_KT* kt = report->Frame_KT1) {
             if (kind == 1 && kt->CheckBox_KT->isChecked() && kt->SelectedCalibrator())
                 temperatureCalibrator = platform::GetText(kt->SelectedCalibrator()->name).trimmed();
             if (kind == 1)
                 reference = kt->rb_RETAN_errByType->isChecked() ? kt->cb_RETAN_type->currentText().trimmed()
-                                                                : QStringLiteral("эталонный термометр");
+                                                                : QString::fromUtf8(platform::Phrase("эталонный термометр"));
         }
     return history::EquipmentOf(serial, temperatureCalibrator, reference);
 }

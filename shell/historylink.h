@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace history {
+struct DueSummary;
 struct EquipmentUse;
 class THistorySession;
 } // namespace history
@@ -59,10 +60,16 @@ public:
     /// Days ahead counted as due in the status bar.
     static constexpr int kSoonDays = 30;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ShowStatus(const history::DueSummary& summary);
+
     TForm_Main& m_window;
     history::THistorySession* m_session;
     QPointer<history::TForm_History> m_history;
+    bool m_statusShown = false; // the due count has been put in the status bar
 };
 
 } // namespace shell

@@ -1,10 +1,13 @@
 #include "history/ui/driftchart.h"
 
 #include "base/numbers.h"
+#include "history/ui/historymodels.h"
+#include "platform/language.h"
 
 #include <QAreaSeries>
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -19,25 +22,20 @@ TDriftChart::TDriftChart(QWidget* parent) : QChartView(parent)
     setObjectName(QStringLiteral("ch_Drift"));
     setRenderHint(QPainter::Antialiasing);
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Дрейф: наибольшая погрешность до регулировки"));
     chart->legend()->setAlignment(Qt::AlignBottom);
     setChart(chart);
 
     m_bandTop = new QLineSeries(this);
     m_bandBottom = new QLineSeries(this);
     m_band = new QAreaSeries(m_bandTop, m_bandBottom);
-    m_band->setName(QStringLiteral("Допуск"));
     m_band->setColor(QColor(200, 235, 200));
     m_band->setBorderColor(QColor(90, 160, 90));
     m_line = new QLineSeries;
-    m_line->setName(QStringLiteral("|Погрешность|"));
     m_line->setColor(QColor(30, 80, 200));
     m_points = new QScatterSeries;
-    m_points->setName(QStringLiteral("Поверки"));
     m_points->setColor(QColor(30, 80, 200));
     m_points->setMarkerSize(9);
     m_trendLine = new QLineSeries;
-    m_trendLine->setName(QStringLiteral("Тренд"));
     QPen pen(QColor(220, 80, 0));
     pen.setStyle(Qt::DashLine);
     pen.setWidth(2);
@@ -47,9 +45,7 @@ TDriftChart::TDriftChart(QWidget* parent) : QChartView(parent)
 
     m_time = new QDateTimeAxis;
     m_time->setFormat(QStringLiteral("MM.yyyy"));
-    m_time->setTitleText(QStringLiteral("Дата"));
     m_value = new QValueAxis;
-    m_value->setTitleText(QStringLiteral("|Погрешность|"));
     m_value->setLabelFormat(QStringLiteral("%.3g"));
     chart->addAxis(m_time, Qt::AlignBottom);
     chart->addAxis(m_value, Qt::AlignLeft);
@@ -74,14 +70,12 @@ void TDriftChart::SetEvents(const std::vector<Event>& events, const QDate& nextD
     m_bandTop->clear();
     m_bandBottom->clear();
 
-    const QString unit = m_series.empty() ? QString() : m_series.front().unit;
-    m_value->setTitleText(unit.isEmpty() ? QStringLiteral("|Погрешность|")
-                                         : QStringLiteral("|Погрешность|, %1").arg(unit));
+    m_nextDue = nextDue;
     if (m_series.empty()) {
-        m_summary = QStringLiteral("Нет поверок с точками для графика дрейфа.");
         const QDateTime now = QDateTime::currentDateTime();
         m_time->setRange(now.addMonths(-12), now);
         m_value->setRange(0, 1);
+        ShowTexts();
         return;
     }
     double top = m_tolerance;
@@ -114,18 +108,42 @@ void TDriftChart::SetEvents(const std::vector<Event>& events, const QDate& nextD
     }
     m_time->setRange(from, to);
     m_value->setRange(0, top > 0 ? top * 1.15 : 1);
+    ShowTexts();
+}
 
+void TDriftChart::ShowTexts()
+{
+    chart()->setTitle(platform::Tr(QStringLiteral("Дрейф: наибольшая погрешность до регулировки")));
+    m_band->setName(platform::Tr(QStringLiteral("Допуск")));
+    m_line->setName(platform::Tr(QStringLiteral("|Погрешность|")));
+    m_points->setName(platform::Tr(QStringLiteral("Поверки")));
+    m_trendLine->setName(platform::Tr(QStringLiteral("Тренд")));
+    m_time->setTitleText(platform::Tr(QStringLiteral("Дата")));
+    const QString unit = m_series.empty() ? QString() : ShownText(m_series.front().unit);
+    m_value->setTitleText(unit.isEmpty() ? platform::Tr(QStringLiteral("|Погрешность|"))
+                                         : platform::Tr(QStringLiteral("|Погрешность|, %1")).arg(unit));
+    if (m_series.empty()) {
+        m_summary = platform::Tr(QStringLiteral("Нет поверок с точками для графика дрейфа."));
+        return;
+    }
     const QString tol = m_tolerance > 0 ? sensors::CompactText(m_tolerance) + QLatin1Char(' ') + unit : QString();
+    const QString date = QStringLiteral("dd.MM.yyyy");
     if (!m_trend.valid)
-        m_summary = QStringLiteral("Для тренда нужны хотя бы две поверки.");
+        m_summary = platform::Tr(QStringLiteral("Для тренда нужны хотя бы две поверки."));
     else if (m_already)
-        m_summary = QStringLiteral("Погрешность по тренду уже вне допуска %1.").arg(tol);
+        m_summary = platform::Tr(QStringLiteral("Погрешность по тренду уже вне допуска %1.")).arg(tol);
     else if (m_crossing.isValid())
-        m_summary = QStringLiteral("Тренд достигнет допуска %1: %2.").arg(tol, m_crossing.toString(QStringLiteral("dd.MM.yyyy")));
+        m_summary = platform::Tr(QStringLiteral("Тренд достигнет допуска %1: %2.")).arg(tol, m_crossing.toString(date));
     else
-        m_summary = QStringLiteral("Тренд не растёт: допуск %1 не достигается.").arg(tol);
-    if (nextDue.isValid())
-        m_summary += QStringLiteral(" Следующая поверка: %1.").arg(nextDue.toString(QStringLiteral("dd.MM.yyyy")));
+        m_summary = platform::Tr(QStringLiteral("Тренд не растёт: допуск %1 не достигается.")).arg(tol);
+    if (m_nextDue.isValid())
+        m_summary += platform::Tr(QStringLiteral(" Следующая поверка: %1.")).arg(m_nextDue.toString(date));
+}
+
+void TDriftChart::changeEvent(QEvent* event)
+{
+    QChartView::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) ShowTexts();
 }
 
 QList<QPointF> TDriftChart::TrendPoints() const

@@ -38,12 +38,19 @@ public:
     QList<QPointF> TrendPoints() const;
     /// What the line under the chart says about the trend.
     QString Summary() const { return m_summary; }
+    /// The titles, the series' names and the summary in the interface's language.
+    void ShowTexts();
+
+protected:
+    /// A new language: the texts again.
+    void changeEvent(QEvent* event) override;
 
 private:
     std::vector<DriftPoint> m_series;
     Trend m_trend;
     double m_tolerance = 0;
     QDate m_crossing;
+    QDate m_nextDue;
     bool m_already = false;
     QString m_summary;
     QScatterSeries* m_points;

@@ -10,9 +10,12 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
@@ -41,10 +44,23 @@ public:
     QRadioButton* rb_AsLeft;
     QComboBox* cb_AsFound;
     QLineEdit* ed_TypedName;
+    QLabel* lab_Typed;
+
+    /// Every text of the dialog in the interface's language (at construction and at a new language).
+    void ShowTexts();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void InstrumentChanged();
+    /// The open as-found record `id` of the instrument chosen.
+    const Event* AsFoundEvent(RowId id) const;
     const RecordQuestion& m_question;
+    QLabel* m_instrumentLabel;
+    QGroupBox* m_stage;
+    QLabel* m_typedNameLabel;
+    QDialogButtonBox* m_buttons;
 };
 
 /// "База данных истории поверок": SQLite file or PostgreSQL server (host, port, database, user).
@@ -63,9 +79,19 @@ public:
     QLineEdit* ed_Database;
     QLineEdit* ed_User;
 
+    /// Every text of the dialog in the interface's language (at construction and at a new language).
+    void ShowTexts();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QStackedWidget* m_pages;
     Target m_base;
+    QLabel* m_labels[6]; // engine, file, server, port, database, user
+    QPushButton* m_browse;
+    QLabel* m_note;
+    QDialogButtonBox* m_buttons;
 };
 
 /// "Исправление записи": a correction of a recorded event (its protocol number, people and
@@ -88,8 +114,17 @@ public:
     QLineEdit* ed_Checker;
     QPlainTextEdit* ed_Reason;
 
+    /// Every text of the dialog in the interface's language (at construction and at a new language).
+    void ShowTexts();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Event m_event;
+    QLabel* m_head;
+    QLabel* m_labels[5]; // protocol number, protocol date, performer, checker, reason
+    QDialogButtonBox* m_buttons;
 };
 
 } // namespace history

@@ -1,6 +1,7 @@
 #include "history/ui/historymodels.h"
 
 #include "base/numbers.h"
+#include "platform/language.h"
 
 #include <QBrush>
 
@@ -14,22 +15,22 @@ const QString kDate = QStringLiteral("dd.MM.yyyy");
 
 QString VerdictText(bool passed)
 {
-    return passed ? QStringLiteral("годен") : QStringLiteral("не годен");
+    return passed ? platform::Tr(QStringLiteral("годен")) : platform::Tr(QStringLiteral("не годен"));
 }
 
 QString ErrorText(const Point* p)
 {
     if (!p) return {};
-    return sensors::CompactText(std::round(p->error * 10000) / 10000) + QLatin1Char(' ') + p->errorUnit;
+    return sensors::CompactText(std::round(p->error * 10000) / 10000) + QLatin1Char(' ') + ShownText(p->errorUnit);
 }
 
 QString EquipmentText(const Event& e)
 {
     QStringList parts;
     for (const EquipmentUse& u : e.equipment) {
-        QString t = u.name;
-        if (!u.serial.isEmpty()) t += QStringLiteral(" №") + u.serial;
-        if (u.overdue) t += QStringLiteral(" (срок поверки истёк)");
+        QString t = ShownText(u.name);
+        if (!u.serial.isEmpty()) t = platform::Tr(QStringLiteral("%1 №%2")).arg(t, u.serial);
+        if (u.overdue) t += platform::Tr(QStringLiteral(" (срок поверки истёк)"));
         parts << t;
     }
     return parts.join(QStringLiteral(", "));
@@ -38,10 +39,24 @@ QString EquipmentText(const Event& e)
 QVariant Header(const char* const* captions, int count, int section, Qt::Orientation orientation, int role)
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= count) return {};
-    return QString::fromUtf8(captions[section]);
+    return platform::Tr(QString::fromUtf8(captions[section]));
 }
 
 } // namespace
+
+QString ShownText(const QString& stored)
+{
+    return platform::Tr(stored);
+}
+
+void ShowNewTexts(QAbstractItemModel& model)
+{
+    if (const int columns = model.columnCount(); columns > 0)
+        Q_EMIT model.headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    if (model.rowCount() > 0 && model.columnCount() > 0)
+        Q_EMIT model.dataChanged(model.index(0, 0), model.index(model.rowCount() - 1, model.columnCount() - 1),
+                                 {Qt::DisplayRole});
+}
 
 QColor DueColor(DueState state)
 {
@@ -106,14 +121,14 @@ QVariant TInstrumentsModel::data(const QModelIndex& index, int role) const
     case ColName:
         return i.name;
     case ColKind:
-        return InstrumentKindText(i.kind);
+        return platform::Tr(InstrumentKindText(i.kind));
     case ColOwner:
         return i.owner;
     case ColTag:
         return i.tag;
     case ColRange:
         return QStringLiteral("%1 … %2 %3")
-            .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), i.unit)
+            .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), ShownText(i.unit))
             .trimmed();
     case ColInterval:
         return i.intervalMonths > 0 ? QString::number(i.intervalMonths) : QStringLiteral("—");
@@ -131,8 +146,18 @@ QVariant TInstrumentsModel::data(const QModelIndex& index, int role) const
 QVariant TInstrumentsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const char* const captions[ColumnCount] = {
-        "Зав. №", "Тип", "Наименование", "Вид", "Владелец", "Позиция", "Диапазон", "Интервал, мес.",
-        "Последняя поверка", "Результат", "Следующая поверка"};
+        platform::Phrase("Зав. №"),
+        platform::Phrase("Тип"),
+        platform::Phrase("Наименование"),
+        platform::Phrase("Вид"),
+        platform::Phrase("Владелец"),
+        platform::Phrase("Позиция"),
+        platform::Phrase("Диапазон"),
+        platform::Phrase("Интервал, мес."),
+        platform::Phrase("Последняя поверка"),
+        platform::Phrase("Результат"),
+        platform::Phrase("Следующая поверка"),
+    };
     return Header(captions, ColumnCount, section, orientation, role);
 }
 
@@ -212,11 +237,12 @@ QVariant TEventsModel::data(const QModelIndex& index, int role) const
     case ColDate:
         return e.performedUtc.toOffsetFromUtc(e.utcOffsetSeconds).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     case ColMode:
-        if (e.isCalibration) return QStringLiteral("калибровка");
-        return e.isPeriodic ? QStringLiteral("периодическая поверка") : QStringLiteral("первичная поверка");
+        if (e.isCalibration) return platform::Tr(QStringLiteral("калибровка"));
+        return e.isPeriodic ? platform::Tr(QStringLiteral("периодическая поверка"))
+                            : platform::Tr(QStringLiteral("первичная поверка"));
     case ColStage:
-        if (found && left) return QStringLiteral("до и после регулировки");
-        return StageText(e.stage);
+        if (found && left) return platform::Tr(QStringLiteral("до и после регулировки"));
+        return platform::Tr(StageText(e.stage));
     case ColFoundError:
         return found ? ErrorText(WorstPoint(*found)) : QString();
     case ColFoundVerdict:
@@ -228,14 +254,15 @@ QVariant TEventsModel::data(const QModelIndex& index, int role) const
     case ColTolerance: {
         const Point* p = WorstPoint(e);
         if (!p) return {};
-        return QString(sensors::CompactText(p->limit > 0 ? p->limit : p->tolerance) + QLatin1Char(' ') + p->errorUnit);
+        return QString(sensors::CompactText(p->limit > 0 ? p->limit : p->tolerance) + QLatin1Char(' ') +
+                       ShownText(p->errorUnit));
     }
     case ColPoints: {
         int archive = 0;
         for (const Point& p : e.points)
             archive += p.fromArchive;
         QString t = QString::number(e.points.size());
-        if (archive > 0) t += QStringLiteral(" (из архива ЛОРИК)");
+        if (archive > 0) t += platform::Tr(QStringLiteral(" (из архива ЛОРИК)"));
         return t;
     }
     case ColProtocol:
@@ -252,9 +279,19 @@ QVariant TEventsModel::data(const QModelIndex& index, int role) const
 QVariant TEventsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const char* const captions[ColumnCount] = {
-        "Дата", "Вид", "Этап", "До регулировки: макс. погрешность", "До регулировки: результат",
-        "После регулировки: макс. погрешность", "После регулировки: результат", "Допуск", "Точек",
-        "№ протокола", "Поверитель", "Средства поверки"};
+        platform::Phrase("Дата"),
+        platform::Phrase("Вид"),
+        platform::Phrase("Этап"),
+        platform::Phrase("До регулировки: макс. погрешность"),
+        platform::Phrase("До регулировки: результат"),
+        platform::Phrase("После регулировки: макс. погрешность"),
+        platform::Phrase("После регулировки: результат"),
+        platform::Phrase("Допуск"),
+        platform::Phrase("Точек"),
+        platform::Phrase("№ протокола"),
+        platform::Phrase("Поверитель"),
+        platform::Phrase("Средства поверки"),
+    };
     return Header(captions, ColumnCount, section, orientation, role);
 }
 
@@ -290,9 +327,9 @@ QVariant TEquipmentModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (index.column()) {
     case ColRole:
-        return EquipmentRoleText(i.role);
+        return platform::Tr(EquipmentRoleText(i.role));
     case ColName:
-        return i.name;
+        return role == Qt::EditRole ? i.name : ShownText(i.name);
     case ColSerial:
         return i.serial;
     case ColDue:
@@ -344,8 +381,13 @@ Qt::ItemFlags TEquipmentModel::flags(const QModelIndex& index) const
 
 QVariant TEquipmentModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const captions[ColumnCount] = {"Назначение", "Наименование", "Зав. №",
-                                                      "Поверен до (дд.мм.гггг)", "Примечание"};
+    static const char* const captions[ColumnCount] = {
+        platform::Phrase("Назначение"),
+        platform::Phrase("Наименование"),
+        platform::Phrase("Зав. №"),
+        platform::Phrase("Поверен до (дд.мм.гггг)"),
+        platform::Phrase("Примечание"),
+    };
     return Header(captions, ColumnCount, section, orientation, role);
 }
 

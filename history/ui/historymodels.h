@@ -20,6 +20,11 @@ namespace history {
 QColor DueColor(DueState state);
 /// A date as the lists show it ("dd.MM.yyyy"; "" for a null date).
 QString DateText(const QDate& date);
+/// A text the register keeps as the program wrote it (a unit, "МПа"; a name the program gave,
+/// "эталон давления") in the interface's words; any other text (what the user typed) as it is.
+QString ShownText(const QString& stored);
+/// Tells the views of `model` that its captions and texts are to be read again (a new language).
+void ShowNewTexts(QAbstractItemModel& model);
 
 class TInstrumentsModel : public QAbstractTableModel {
     Q_OBJECT

@@ -97,6 +97,7 @@ DueSummary THistorySession::Summary(const QDate& today, int soonDays)
         const bool failed = m_failedAt.isValid() && m_failedAt.elapsed() < kRetrySeconds * 1000;
         s.open = !failed;
         s.message = failed ? m_failure : QString();
+        m_lastSummary = s;
         return s;
     }
     Result r;
@@ -117,6 +118,7 @@ DueSummary THistorySession::Summary(const QDate& today, int soonDays)
     }
     s.message = r.message;
     s.pending = m_pending.Count();
+    m_lastSummary = s;
     return s;
 }
 
@@ -197,7 +199,7 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
     } else {
         Close(); // opened again at the next use; what waits is recorded then
         // without a store the message cannot say why: the failure to open it does
-        const QString generic = QStringLiteral("История поверок: база данных не открыта.");
+        const QString generic = platform::Tr(QStringLiteral("История поверок: база данных не открыта."));
         if (!store && !why.isEmpty() && message.startsWith(generic)) message.replace(0, generic.size(), why);
         if (outcome == RecordOutcome::Pending) { // the database failed: not tried again at once
             m_failedAt.start();
@@ -209,7 +211,7 @@ int THistorySession::RecordVerification(const reports::ProtocolData& data, const
     if (outcome != RecordOutcome::Recorded)
         platform::Messages().Show(outcome == RecordOutcome::Lost ? platform::MessageService::Kind::Error
                                                                  : platform::MessageService::Kind::Warning,
-                                  QStringLiteral("История поверок"), message);
+                                  platform::Tr(QStringLiteral("История поверок")), message);
     return int(outcome);
 }
 
@@ -230,14 +232,15 @@ std::vector<EquipmentUse> THistorySession::WarnOverdueEquipment(std::vector<Equi
         if (m_warned.insert(key).second) fresh.push_back(u);
     }
     if (fresh.empty()) return fresh;
-    QString text = QStringLiteral("Истёк срок поверки средств поверки:");
+    using platform::Tr;
+    QString text = Tr(QStringLiteral("Истёк срок поверки средств поверки:"));
     for (const EquipmentUse& u : fresh) {
-        text += QStringLiteral("\n - %1 %2").arg(EquipmentRoleText(u.role), u.name);
-        if (!u.serial.isEmpty()) text += QStringLiteral(" зав.№ %1").arg(u.serial);
-        text += QStringLiteral(" (срок до %1)").arg(u.due.toString(QStringLiteral("dd.MM.yyyy")));
+        text += QStringLiteral("\n - %1 %2").arg(Tr(EquipmentRoleText(u.role)), Tr(u.name));
+        if (!u.serial.isEmpty()) text += Tr(QStringLiteral(" зав.№ %1")).arg(u.serial);
+        text += Tr(QStringLiteral(" (срок до %1)")).arg(u.due.toString(QStringLiteral("dd.MM.yyyy")));
     }
-    text += QStringLiteral("\nПоверку можно продолжить; в истории это будет отмечено.");
-    platform::Messages().Show(platform::MessageService::Kind::Warning, QStringLiteral("История поверок"), text);
+    text += Tr(QStringLiteral("\nПоверку можно продолжить; в истории это будет отмечено."));
+    platform::Messages().Show(platform::MessageService::Kind::Warning, Tr(QStringLiteral("История поверок")), text);
     return fresh;
 }
 

@@ -94,6 +94,9 @@ public:
 
     /// Opens the store when needed and counts what is due within `soonDays` of `today`.
     DueSummary Summary(const QDate& today, int soonDays);
+    /// What Summary() last counted: the status bar shows it again in a new language without
+    /// asking the database.
+    const DueSummary& LastSummary() const { return m_lastSummary; }
 
     /// Records a verification: the instrument and the stage are asked (askRecording), then the
     /// event is recorded, or kept in the pending file. Returns the outcome, or -1 when the user
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<HistoryStore> m_store;
     PendingFile m_pending;
     RowId m_lastRecorded = 0;
+    DueSummary m_lastSummary;
     std::set<QString> m_warned; // equipment reported past its due date this session
     QElapsedTimer m_failedAt;   // the last failure of the database
     QString m_failure;          // and what it was

@@ -8,6 +8,7 @@
 #include "history/ui/historysession.h"
 #include "history/ui/remake.h"
 #include "measure/ui/sheetexport.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "verification/protocolmodule.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -52,9 +54,9 @@ QTableView* Table(QWidget* parent, const char* name, QAbstractItemModel* model)
     return t;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text)
+QPushButton* Button(QWidget* parent, const char* name)
 {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
@@ -65,7 +67,6 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
     : QWidget(parent, Qt::Window), m_session(session), m_env(std::move(env)), m_today(QDate::currentDate())
 {
     setObjectName(QStringLiteral("Form_History"));
-    setWindowTitle(QStringLiteral("История поверок"));
     resize(1280, 720);
     runCorrection = [](TCorrectionDialog& d) { return d.exec() == QDialog::Accepted; };
 
@@ -88,42 +89,43 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
     auto* filters = new QHBoxLayout;
     ed_Search = new QLineEdit(reg);
     ed_Search->setObjectName(QStringLiteral("ed_Search"));
-    ed_Search->setPlaceholderText(QStringLiteral("Поиск: зав. №, тип, наименование, позиция, владелец"));
     ed_Search->setClearButtonEnabled(true);
     cb_Kind = new QComboBox(reg);
     cb_Kind->setObjectName(QStringLiteral("cb_Kind"));
-    cb_Kind->addItem(QStringLiteral("все виды"));
-    for (int k = 0; k < 3; ++k)
-        cb_Kind->addItem(InstrumentKindText(InstrumentKind(k)));
+    for (int k = 0; k < 4; ++k) // every kind, then each (ShowTexts names them)
+        cb_Kind->addItem(QString());
     ed_Owner = new QLineEdit(reg);
     ed_Owner->setObjectName(QStringLiteral("ed_Owner"));
-    ed_Owner->setPlaceholderText(QStringLiteral("владелец"));
     filters->addWidget(ed_Search, 3);
     filters->addWidget(cb_Kind, 1);
     filters->addWidget(ed_Owner, 1);
     rl->addLayout(filters);
     lv_Instruments = Table(reg, "lv_Instruments", m_instruments);
     rl->addWidget(lv_Instruments);
-    pc_History->addTab(reg, QStringLiteral("Приборы"));
+    pc_History->addTab(reg, QString());
     // the due list
     auto* due = new QWidget(pc_History);
     due->setObjectName(QStringLiteral("ts_Due"));
     auto* dl = new QVBoxLayout(due);
     auto* dueRow = new QHBoxLayout;
-    dueRow->addWidget(new QLabel(QStringLiteral("Срок поверки истёк или наступит в ближайшие"), due));
+    lab_DueDays = new QLabel(due);
+    lab_DueDays->setObjectName(QStringLiteral("lab_DueDays"));
+    dueRow->addWidget(lab_DueDays);
     se_DueDays = new QSpinBox(due);
     se_DueDays->setObjectName(QStringLiteral("se_DueDays"));
     se_DueDays->setRange(0, 3650);
     se_DueDays->setValue(30);
     dueRow->addWidget(se_DueDays);
-    dueRow->addWidget(new QLabel(QStringLiteral("дн."), due));
+    lab_DueDaysUnit = new QLabel(due);
+    lab_DueDaysUnit->setObjectName(QStringLiteral("lab_DueDaysUnit"));
+    dueRow->addWidget(lab_DueDaysUnit);
     lab_DueCount = new QLabel(due);
     lab_DueCount->setObjectName(QStringLiteral("lab_DueCount"));
     dueRow->addWidget(lab_DueCount, 1);
     dl->addLayout(dueRow);
     lv_Due = Table(due, "lv_Due", m_due);
     dl->addWidget(lv_Due);
-    pc_History->addTab(due, QStringLiteral("Сроки поверки"));
+    pc_History->addTab(due, QString());
     // the equipment
     auto* eq = new QWidget(pc_History);
     eq->setObjectName(QStringLiteral("ts_Equipment"));
@@ -136,21 +138,21 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
     cb_EquipmentRole = new QComboBox(eq);
     cb_EquipmentRole->setObjectName(QStringLiteral("cb_EquipmentRole"));
     for (int r = 0; r < 4; ++r)
-        cb_EquipmentRole->addItem(EquipmentRoleText(EquipmentRole(r)));
-    btn_AddEquipment = Button(eq, "btn_AddEquipment", "Добавить");
-    btn_RemoveEquipment = Button(eq, "btn_RemoveEquipment", "Удалить");
+        cb_EquipmentRole->addItem(QString());
+    btn_AddEquipment = Button(eq, "btn_AddEquipment");
+    btn_RemoveEquipment = Button(eq, "btn_RemoveEquipment");
     eqRow->addWidget(cb_EquipmentRole);
     eqRow->addWidget(btn_AddEquipment);
     eqRow->addWidget(btn_RemoveEquipment);
     eqRow->addStretch(1);
     el->addLayout(eqRow);
-    pc_History->addTab(eq, QStringLiteral("Средства поверки"));
+    pc_History->addTab(eq, QString());
 
     // the instrument chosen
     auto* bottom = new QWidget(split);
     auto* bl = new QVBoxLayout(bottom);
     bl->setContentsMargins(0, 0, 0, 0);
-    lab_Instrument = new QLabel(QStringLiteral("Выберите прибор в списке."), bottom);
+    lab_Instrument = new QLabel(bottom);
     lab_Instrument->setObjectName(QStringLiteral("lab_Instrument"));
     QFont bold = lab_Instrument->font();
     bold.setBold(true);
@@ -164,10 +166,10 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
     lv_Events->setSelectionBehavior(QAbstractItemView::SelectItems);
     ll->addWidget(lv_Events, 1);
     auto* evRow = new QHBoxLayout;
-    cb_ShowAll = new QCheckBox(QStringLiteral("с исправленными и отозванными"), left);
+    cb_ShowAll = new QCheckBox(left);
     cb_ShowAll->setObjectName(QStringLiteral("cb_ShowAll"));
-    btn_Remake = Button(left, "btn_Remake", "Протокол по записи");
-    btn_Correct = Button(left, "btn_Correct", "Исправить запись ...");
+    btn_Remake = Button(left, "btn_Remake");
+    btn_Correct = Button(left, "btn_Correct");
     evRow->addWidget(cb_ShowAll);
     evRow->addStretch(1);
     evRow->addWidget(btn_Remake);
@@ -192,10 +194,8 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
     auto* foot = new QHBoxLayout;
     lab_Status = new QLabel(this);
     lab_Status->setObjectName(QStringLiteral("lab_Status"));
-    btn_Export = Button(this, "btn_Export", "Список в Calc");
-    btn_Export->setToolTip(QStringLiteral("Открытый список (приборы, сроки, средства поверки или история "
-                                          "прибора) в новую таблицу"));
-    btn_Refresh = Button(this, "btn_Refresh", "Обновить");
+    btn_Export = Button(this, "btn_Export");
+    btn_Refresh = Button(this, "btn_Refresh");
     foot->addWidget(lab_Status, 1);
     foot->addWidget(btn_Export);
     foot->addWidget(btn_Refresh);
@@ -235,10 +235,79 @@ TForm_History::TForm_History(THistorySession& session, HistoryWindowEnv env, QWi
         if (!r.ok()) Failed(r.message);
         return r.ok();
     };
+    ShowTexts();
     UpdateButtons();
 }
 
 TForm_History::~TForm_History() = default;
+
+void TForm_History::ShowTexts()
+{
+    using platform::Tr;
+    setWindowTitle(Tr(QStringLiteral("История поверок")));
+    ed_Search->setPlaceholderText(Tr(QStringLiteral("Поиск: зав. №, тип, наименование, позиция, владелец")));
+    cb_Kind->setItemText(0, Tr(QStringLiteral("все виды")));
+    for (int k = 0; k < 3; ++k)
+        cb_Kind->setItemText(k + 1, Tr(InstrumentKindText(InstrumentKind(k))));
+    ed_Owner->setPlaceholderText(Tr(QStringLiteral("владелец")));
+    lab_DueDays->setText(Tr(QStringLiteral("Срок поверки истёк или наступит в ближайшие")));
+    lab_DueDaysUnit->setText(Tr(QStringLiteral("дн.")));
+    for (int r = 0; r < 4; ++r)
+        cb_EquipmentRole->setItemText(r, Tr(EquipmentRoleText(EquipmentRole(r))));
+    btn_AddEquipment->setText(Tr(QStringLiteral("Добавить")));
+    btn_RemoveEquipment->setText(Tr(QStringLiteral("Удалить")));
+    cb_ShowAll->setText(Tr(QStringLiteral("с исправленными и отозванными")));
+    btn_Remake->setText(Tr(QStringLiteral("Протокол по записи")));
+    btn_Correct->setText(Tr(QStringLiteral("Исправить запись ...")));
+    btn_Export->setText(Tr(QStringLiteral("Список в Calc")));
+    btn_Export->setToolTip(Tr(QStringLiteral("Открытый список (приборы, сроки, средства поверки или история "
+                                             "прибора) в новую таблицу")));
+    btn_Refresh->setText(Tr(QStringLiteral("Обновить")));
+    ShowCounts();
+    ShowHead();
+    // a failure keeps the words it was reported in; the database's name follows the language
+    if (!m_failed) lab_Status->setText(TargetText(m_session.GetTarget()));
+    for (QAbstractItemModel* m : std::initializer_list<QAbstractItemModel*>{m_instruments, m_due, m_events, m_equipment})
+        ShowNewTexts(*m);
+}
+
+void TForm_History::ShowCounts()
+{
+    using platform::Tr;
+    pc_History->setTabText(0, m_instrumentCount < 0 ? Tr(QStringLiteral("Приборы"))
+                                                    : Tr(QStringLiteral("Приборы (%1)")).arg(m_instrumentCount));
+    pc_History->setTabText(1, m_dueCount < 0 ? Tr(QStringLiteral("Сроки поверки"))
+                                             : Tr(QStringLiteral("Сроки поверки (%1)")).arg(m_dueCount));
+    pc_History->setTabText(2, Tr(QStringLiteral("Средства поверки")));
+    lab_DueCount->setText(m_dueCount < 0 ? QString()
+                                         : Tr(QStringLiteral("  всего: %1, просрочено: %2")).arg(m_dueCount).arg(m_overdueCount));
+}
+
+void TForm_History::ShowHead()
+{
+    using platform::Tr;
+    const Instrument& i = m_instrument;
+    if (!i.id) {
+        lab_Instrument->setText(Tr(QStringLiteral("Выберите прибор в списке.")));
+        lab_Drift->clear();
+        return;
+    }
+    QString head = Tr(QStringLiteral("%1 %2 зав.№ %3")).arg(i.name, i.type, i.serial).simplified();
+    if (!i.owner.isEmpty()) head += QStringLiteral(", %1").arg(i.owner);
+    if (!i.tag.isEmpty()) head += Tr(QStringLiteral(", поз. %1")).arg(i.tag);
+    head += Tr(QStringLiteral("; диапазон %1 … %2 %3; интервал %4 мес."))
+                .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), ShownText(i.unit))
+                .arg(i.intervalMonths);
+    lab_Instrument->setText(head);
+    ch_Drift->ShowTexts(); // before its own notice of the language, which comes after this window's
+    lab_Drift->setText(ch_Drift->Summary());
+}
+
+void TForm_History::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) ShowTexts();
+}
 
 void TForm_History::showEvent(QShowEvent* event)
 {
@@ -256,6 +325,7 @@ HistoryStore* TForm_History::OpenStore()
 
 void TForm_History::Failed(const QString& message)
 {
+    m_failed = true;
     lab_Status->setText(message);
     lab_Status->setStyleSheet(QStringLiteral("color: red"));
 }
@@ -264,6 +334,7 @@ void TForm_History::Reload()
 {
     if (m_busy) return;
     m_busy = true;
+    m_failed = false;
     lab_Status->setStyleSheet(QString());
     lab_Status->setText(TargetText(m_session.GetTarget()));
     if (OpenStore()) {
@@ -299,7 +370,8 @@ void TForm_History::LoadInstruments()
     const int n = int(rows.size());
     m_instruments->SetRows(std::move(rows), m_today, se_DueDays->value());
     if (n <= kFitRows) lv_Instruments->resizeColumnsToContents();
-    pc_History->setTabText(0, QStringLiteral("Приборы (%1)").arg(n));
+    m_instrumentCount = n;
+    ShowCounts();
     for (int row = 0; row < n; ++row)
         if (m_instruments->Row(row).instrument.id == m_instrument.id) {
             QSignalBlocker block(lv_Instruments->selectionModel());
@@ -322,8 +394,9 @@ void TForm_History::LoadDue()
     int overdue = 0;
     for (const InstrumentSummary& s : rows)
         overdue += ClassifyDue(s.nextDue, m_today, se_DueDays->value()) == DueState::Overdue;
-    lab_DueCount->setText(QStringLiteral("  всего: %1, просрочено: %2").arg(rows.size()).arg(overdue));
-    pc_History->setTabText(1, QStringLiteral("Сроки поверки (%1)").arg(rows.size()));
+    m_dueCount = int(rows.size());
+    m_overdueCount = overdue;
+    ShowCounts();
     const bool fit = rows.size() <= size_t(kFitRows);
     m_due->SetRows(std::move(rows), m_today, se_DueDays->value());
     if (fit) lv_Due->resizeColumnsToContents();
@@ -355,21 +428,13 @@ void TForm_History::ShowInstrument(RowId id)
         }
     }
     if (!m_instrument.id) {
-        lab_Instrument->setText(QStringLiteral("Выберите прибор в списке."));
         m_events->SetEvents({});
         ch_Drift->SetEvents({}, {});
-        lab_Drift->clear();
+        ShowHead();
         UpdateButtons();
         return;
     }
-    const Instrument& i = m_instrument;
-    QString head = QStringLiteral("%1 %2 зав.№ %3").arg(i.name, i.type, i.serial).simplified();
-    if (!i.owner.isEmpty()) head += QStringLiteral(", %1").arg(i.owner);
-    if (!i.tag.isEmpty()) head += QStringLiteral(", поз. %1").arg(i.tag);
-    head += QStringLiteral("; диапазон %1 … %2 %3; интервал %4 мес.")
-                .arg(sensors::CompactText(i.rangeLow), sensors::CompactText(i.rangeHigh), i.unit)
-                .arg(i.intervalMonths);
-    lab_Instrument->setText(head);
+    ShowHead();
     LoadEvents();
 }
 
@@ -470,8 +535,8 @@ void TForm_History::btn_CorrectClick()
     }
     Reload();
     if (!r.ok())
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("История поверок"),
-                                  r.message);
+        platform::Messages().Show(platform::MessageService::Kind::Error,
+                                  platform::Tr(QStringLiteral("История поверок")), r.message);
 }
 
 void TForm_History::btn_ExportClick()
@@ -496,7 +561,10 @@ void TForm_History::btn_AddEquipmentClick()
     if (!store) return;
     EquipmentItem item;
     item.role = EquipmentRole(std::max(0, cb_EquipmentRole->currentIndex()));
-    item.name = item.role == EquipmentRole::Calibrator ? QStringLiteral("ЛОРИК") : QStringLiteral("новое средство");
+    // the name the register gives a new piece until the user types its own (the calibrator's is
+    // the one a verification records, whatever the language)
+    item.name = item.role == EquipmentRole::Calibrator ? QString::fromUtf8(platform::Phrase("ЛОРИК"))
+                                                       : platform::Tr(QStringLiteral("новое средство"));
     const Result r = store->SaveEquipment(item, CurrentActor());
     if (!r.ok()) {
         Failed(r.message);
@@ -515,8 +583,8 @@ void TForm_History::btn_RemoveEquipmentClick()
     const QModelIndex current = lv_Equipment->currentIndex();
     if (!current.isValid()) return;
     const EquipmentItem item = m_equipment->Item(current.row());
-    if (!platform::Messages().Ask(QString(), QStringLiteral("Удалить %1 %2 из списка средств поверки?")
-                                                 .arg(item.name, item.serial)
+    if (!platform::Messages().Ask(QString(), platform::Tr(QStringLiteral("Удалить %1 %2 из списка средств поверки?"))
+                                                 .arg(ShownText(item.name), item.serial)
                                                  .simplified()))
         return;
     HistoryStore* store = OpenStore();

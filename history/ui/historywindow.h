@@ -111,9 +111,15 @@ public:
     QPushButton* btn_Export;
     QPushButton* btn_Refresh;
     QLabel* lab_Status;
+    QLabel* lab_DueDays;
+    QLabel* lab_DueDaysUnit;
+
+    /// Every text of the window in the interface's language (at construction and at a new language).
+    void ShowTexts();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void LoadInstruments();
@@ -123,6 +129,10 @@ private:
     void Failed(const QString& message);
     void UpdateButtons();
     HistoryStore* OpenStore();
+    /// The tab captions with their counts and the due list's count.
+    void ShowCounts();
+    /// The line naming the chosen instrument and the drift summary under the chart.
+    void ShowHead();
 
     THistorySession& m_session;
     HistoryWindowEnv m_env;
@@ -136,6 +146,10 @@ private:
     int m_lastRemake = 0;
     QString m_lastRemakePath;
     bool m_busy = false;
+    bool m_failed = false;     // the status line says why the database failed
+    int m_instrumentCount = -1; // rows of the lists as last read (-1: not read yet)
+    int m_dueCount = -1;
+    int m_overdueCount = 0;
 };
 
 } // namespace history

@@ -2,18 +2,21 @@
 // transmitter, a temperature sensor) recorded end to end into the SQLite database of the data
 // folder, the archive's points recorded as such, an as-found run and its as-left run on the same
 // instrument, a near match offered and never taken silently, the due count at start, equipment
-// past its due date reported once and recorded, and a database that cannot be used.
+// past its due date reported once and recorded, and a database that cannot be used; the status bar,
+// the history window and the recording's message after a switch to English.
 #include "device/ui/archiveframe.h"
 #include "history/store.h"
 #include "history/ui/historydialogs.h"
 #include "history/ui/historysession.h"
 #include "link/interface.h"
 #include "platform/delay.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "shell/historylink.h"
 #include "shell/mainwindow.h"
 #include "shell/paths.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/window_texts.h"
 #include "verification/protocoldata.h"
 #include "verification/results.h"
 #include "verification/ui/chkframe.h"
@@ -153,6 +156,17 @@ protected:
         auto store = history::HistoryStore::Open(t, &r);
         EXPECT_TRUE(r.ok()) << r.message.toStdString();
         return store;
+    }
+
+    /// A database in a folder that is a file: it cannot be opened.
+    static history::Target Unusable()
+    {
+        const QString blocker = DataDir() + QStringLiteral("/not-a-folder");
+        QFile f(blocker);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        history::Target bad;
+        bad.file = blocker + QStringLiteral("/history.sqlite");
+        return bad;
     }
 
     static std::vector<history::InstrumentSummary> All(history::HistoryStore& s)
@@ -472,14 +486,8 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
 {
     auto w = Start();
     Answering(*w);
-    // a database in a folder that is a file: it cannot be opened
     const QString blocker = DataDir() + QStringLiteral("/not-a-folder");
-    {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    history::Target bad;
-    bad.file = blocker + QStringLiteral("/history.sqlite");
+    const history::Target bad = Unusable();
     w->SetHistoryTarget(bad);
     EXPECT_EQ(w->HistoryStatusText(), QString()); // no database yet: nothing due, nothing made
     EXPECT_FALSE(QFileInfo::exists(bad.file));
@@ -526,3 +534,64 @@ TEST_F(HistoryUi, ADatabaseThatCannotBeUsedKeepsTheRecordUntilItIsBack)
     EXPECT_EQ(s.history.file, good.file);
 }
 
+
+TEST_F(HistoryUi, InEnglishTheDueCountTheWindowAndTheRecordingMessageFollowTheSwitch)
+{
+    {
+        auto db = OpenDb();
+        for (const auto& [serial, daysAgo] : {std::pair{"D-1", 396}, std::pair{"D-2", 350}}) {
+            history::Instrument i;
+            i.serial = QString::fromLatin1(serial);
+            i.type = QStringLiteral("PX-10");
+            ASSERT_TRUE(db->AddInstrument(i, history::CurrentActor()).ok());
+            history::Event e;
+            e.instrumentId = i.id;
+            e.performedUtc = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+            ASSERT_TRUE(db->RecordEvent(e, history::CurrentActor()).ok());
+        }
+    }
+    auto w = Start();
+    Answering(*w);
+    QApplication::processEvents();
+    ASSERT_EQ(w->HistoryStatusText(), QStringLiteral("К поверке: 2 (просрочено 1)"));
+    history::TForm_History* window = w->History().OpenWindow();
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("История поверок"));
+
+    // at once, without asking the database again; the open window with it
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+    EXPECT_EQ(w->HistoryStatusText(), QStringLiteral("Due for calibration: 2 (overdue 1)"));
+    const QStringList left = testsupport::Russian(testsupport::WindowTexts(*window));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Calibration history"));
+    EXPECT_EQ(window->pc_History->tabText(1), QStringLiteral("Due dates (2)"));
+    ASSERT_TRUE(w->SwitchLanguage(platform::kRussian));
+    EXPECT_EQ(w->HistoryStatusText(), QStringLiteral("К поверке: 2 (просрочено 1)"));
+    EXPECT_EQ(window->pc_History->tabText(1), QStringLiteral("Сроки поверки (2)"));
+    ASSERT_TRUE(w->SwitchLanguage(platform::kEnglish));
+
+    // a database that cannot be used: the record waits, and the one message says so in English
+    const history::Target bad = Unusable();
+    w->SetHistoryTarget(bad);
+    verification::ResultRow row;
+    row.tolerance = 0.25f;
+    row.pass = 1;
+    verification::AppendRow(verification::Results(), row);
+    w->SetReportField(QStringLiteral("amp_D1_SERIAL"), QStringLiteral("F-2"));
+    w->SetReportField(QStringLiteral("amp_D1_TYPE"), QStringLiteral("PX-10"));
+    messages.Clear();
+    Results(*w)->btn_ToHistoryClick();
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    const auto& said = messages.Entries()[0];
+    EXPECT_EQ(said.kind, platform::MessageService::Kind::Warning);
+    EXPECT_EQ(said.caption, QStringLiteral("Calibration history"));
+    EXPECT_TRUE(said.text.startsWith(QStringLiteral("Calibration history, file %1: opening - the database could not "
+                                                    "be opened.")
+                                         .arg(bad.file)))
+        << said.text.toStdString();
+    EXPECT_TRUE(said.text.endsWith(QStringLiteral("will be added to the history when the database becomes available.")))
+        << said.text.toStdString();
+    EXPECT_FALSE(testsupport::HasCyrillic(said.text)) << said.text.toStdString();
+    EXPECT_EQ(w->HistoryStatusText(), QStringLiteral("History: database unavailable"));
+    EXPECT_EQ(w->History().Session().Pending().Count(), 1);
+    w->CloseSequence();
+}

@@ -2,7 +2,8 @@
 // verifications over two years, the last one as found and as left side by side, the drift chart's
 // trend and the date it reaches the tolerance, the due list's colours, the search, the equipment
 // edited, a correction kept beside the record it corrects, a protocol made again from a record
-// without touching the program's own record and list, and a list sent to a spreadsheet.
+// without touching the program's own record and list, and a list sent to a spreadsheet; in English,
+// the window, its dialogs and messages, following a switch while open and coming back to Russian.
 #include "history/audit.h"
 #include "history/store.h"
 #include "history/ui/driftchart.h"
@@ -10,18 +11,31 @@
 #include "history/ui/historymodels.h"
 #include "history/ui/historysession.h"
 #include "history/ui/historywindow.h"
+#include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
+#include "tests/support/window_texts.h"
 #include "verification/protocoldata.h"
 #include "verification/protocolmodule.h"
 #include "verification/results.h"
 
+#include <QAbstractSeries>
+#include <QAbstractAxis>
 #include <QBrush>
+#include <QChart>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -346,4 +360,314 @@ TEST_F(HistoryWindow, AProtocolIsMadeAgainFromTheRecordLeavingTheProgramsOwnAlon
     EXPECT_EQ(verification::Results().rows[0].reference, 42.0f);
     verification::ClearRows(verification::Results());
     reports::Protocol() = reports::ProtocolData();
+}
+
+// --- the interface's language --------------------------------------------------------------------
+
+namespace {
+
+using testsupport::HasCyrillic;
+using testsupport::Russian;
+
+// The language as the program switches it: the phrases of the shipped English file (or the program's
+// own Russian), then Qt's notice of a new language to the window. Russian again at the end of a test.
+class Language {
+public:
+    ~Language() { platform::SetLanguage(platform::kRussian, nullptr); }
+    void English(std::initializer_list<QWidget*> windows)
+    {
+        ASSERT_TRUE(m_english.Load(QStringLiteral(LORIK_SOURCE_DIR "/shell/en.lng")));
+        platform::SetLanguage(platform::kEnglish, &m_english);
+        Notify(windows);
+    }
+    void Back(std::initializer_list<QWidget*> windows)
+    {
+        platform::SetLanguage(platform::kRussian, nullptr);
+        Notify(windows);
+    }
+
+private:
+    static void Notify(std::initializer_list<QWidget*> windows)
+    {
+        for (QWidget* w : windows) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(w, &change);
+        }
+    }
+    platform::IniFile m_english;
+};
+
+// What the window shows in words beyond the shared walk: hints in empty fields, the drift chart's
+// title, series and axes, and the cells of its lists whose texts the program makes (not the data).
+QMap<QString, QString> Texts(QWidget& w)
+{
+    QMap<QString, QString> out = testsupport::WindowTexts(w);
+    for (QLineEdit* e : w.findChildren<QLineEdit*>())
+        if (!e->placeholderText().isEmpty())
+            out.insert(testsupport::PathOf(e) + QStringLiteral("#placeholder"), e->placeholderText());
+    for (TDriftChart* c : w.findChildren<TDriftChart*>()) {
+        const QString at = testsupport::PathOf(c);
+        out.insert(at + QStringLiteral("#chart"), c->chart()->title());
+        for (QAbstractSeries* series : c->chart()->series())
+            out.insert(at + QStringLiteral("#series:") + QString::number(c->chart()->series().indexOf(series)),
+                       series->name());
+        for (QAbstractAxis* axis : c->chart()->axes())
+            out.insert(at + QStringLiteral("#axis:") + QString::number(int(axis->alignment())), axis->titleText());
+        out.insert(at + QStringLiteral("#summary"), c->Summary());
+    }
+    return out;
+}
+
+// The cells of `columns` in every row of `model`.
+QMap<QString, QString> Cells(const QAbstractItemModel& model, std::initializer_list<int> columns, const char* name)
+{
+    QMap<QString, QString> out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int column : columns)
+            out.insert(QStringLiteral("%1[%2,%3]").arg(QString::fromLatin1(name)).arg(row).arg(column),
+                       model.data(model.index(row, column), Qt::DisplayRole).toString());
+    return out;
+}
+
+} // namespace
+
+// An instrument with Latin data (the data of the register is shown as it was typed): every word
+// the window shows of its own is English after the switch, the window keeps what was chosen, and
+// the Russian texts come back exactly.
+TEST_F(HistoryWindow, TheOpenWindowFollowsTheLanguageAndComesBack)
+{
+    Instrument latin;
+    latin.serial = QStringLiteral("LT-7");
+    latin.type = QStringLiteral("PX-10");
+    latin.name = QStringLiteral("Transmitter");
+    latin.owner = QStringLiteral("Shop 3");
+    latin.tag = QStringLiteral("PT-101");
+    latin.rangeHigh = 1.6;
+    latin.unit = QStringLiteral("МПа"); // kept as the program writes it; shown in the interface's words
+    ASSERT_TRUE(store->AddInstrument(latin, CurrentActor()).ok());
+    const auto record = [this, &latin](const QDateTime& when, Stage stage, std::vector<Point> points, RowId found) {
+        Event e;
+        e.instrumentId = latin.id;
+        e.performedUtc = when;
+        e.stage = stage;
+        e.asFoundId = found;
+        e.isPeriodic = true;
+        e.protocolNumber = QStringLiteral("N-%1").arg(int(stage));
+        e.performer = QStringLiteral("Smith J.");
+        e.passed = points.front().pass;
+        e.points = std::move(points);
+        e.points.front().fromArchive = stage == Stage::Single;
+        e.equipment.push_back({EquipmentRole::Reference, QStringLiteral("PR-1"), QStringLiteral("LX-1"), {}, true});
+        // the name the program gives the pressure reference, kept in Russian
+        e.equipment.push_back({EquipmentRole::Reference, QStringLiteral("эталон давления"), {}, {}, false});
+        EXPECT_TRUE(store->RecordEvent(e, CurrentActor()).ok());
+        return e.id;
+    };
+    record(now.addDays(-365), Stage::Single, {P(0.8, 0.05, 0.25)}, 0);
+    const RowId found = record(now, Stage::AsFound, {P(0.8, 0.30, 0.25)}, 0);
+    record(now.addSecs(600), Stage::AsLeft, {P(0.8, 0.01, 0.25)}, found);
+    EquipmentItem reference;
+    reference.role = EquipmentRole::Reference;
+    reference.name = QStringLiteral("PR-1");
+    reference.due = today.addDays(-1);
+    ASSERT_TRUE(store->SaveEquipment(reference, CurrentActor()).ok());
+
+    auto w = Open();
+    w->ShowInstrument(latin.id);
+    w->SelectEvent(1, true);
+    w->pc_History->setCurrentIndex(1);
+    const RowId chosen = w->SelectedEvent()->id;
+    const auto cells = [&w] {
+        QMap<QString, QString> out = Cells(*w->EventsModel(), {}, "events");
+        for (int c = 0; c < TEventsModel::ColumnCount; ++c) // the Latin instrument's own lines: every cell
+            out.insert(Cells(*w->EventsModel(), {c}, "events"));
+        out.insert(Cells(*w->InstrumentsModel(),
+                         {TInstrumentsModel::ColKind, TInstrumentsModel::ColVerdict, TInstrumentsModel::ColInterval},
+                         "instruments"));
+        out.insert(Cells(*w->DueModel(), {TInstrumentsModel::ColKind, TInstrumentsModel::ColVerdict}, "due"));
+        out.insert(Cells(*w->EquipmentModel(), {TEquipmentModel::ColRole, TEquipmentModel::ColName}, "equipment"));
+        return out;
+    };
+    const QMap<QString, QString> russian = Texts(*w), russianCells = cells();
+    ASSERT_FALSE(Russian(russian).isEmpty());
+    ASSERT_FALSE(Russian(russianCells).isEmpty());
+
+    Language language;
+    language.English({w.get()});
+    const QMap<QString, QString> english = Texts(*w);
+    EXPECT_TRUE(Russian(english).isEmpty()) << Russian(english).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Russian(cells()).isEmpty()) << Russian(cells()).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Calibration history"));
+    EXPECT_EQ(w->pc_History->tabText(0), QStringLiteral("Instruments (4)"));
+    EXPECT_EQ(w->lab_DueCount->text(), QStringLiteral("  total: 2, overdue: 1"));
+    EXPECT_EQ(w->lab_Instrument->text(),
+              QStringLiteral("Transmitter PX-10 serial no. LT-7, Shop 3, tag PT-101; range 0 ... 1.6 MPa; interval 12 months"));
+    const TEventsModel& events = *w->EventsModel();
+    EXPECT_EQ(events.data(events.index(1, TEventsModel::ColStage), Qt::DisplayRole).toString(),
+              QStringLiteral("as found and as left"));
+    EXPECT_EQ(events.data(events.index(1, TEventsModel::ColFoundVerdict), Qt::DisplayRole).toString(),
+              QStringLiteral("fail"));
+    EXPECT_EQ(events.data(events.index(0, TEventsModel::ColPoints), Qt::DisplayRole).toString(),
+              QStringLiteral("1 (from the LORIK archive)"));
+    EXPECT_EQ(events.data(events.index(1, TEventsModel::ColEquipment), Qt::DisplayRole).toString(),
+              QStringLiteral("PR-1 no. LX-1 (verification overdue), pressure reference"));
+    EXPECT_EQ(events.headerData(TEventsModel::ColFoundError, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("As found: max. error"));
+    EXPECT_TRUE(w->lab_Drift->text().startsWith(QStringLiteral("The trend error is already beyond the tolerance 0.25 %.")))
+        << w->lab_Drift->text().toStdString();
+    // nothing but the words changed
+    EXPECT_EQ(w->CurrentInstrument(), latin.id);
+    ASSERT_NE(w->SelectedEvent(), nullptr);
+    EXPECT_EQ(w->SelectedEvent()->id, chosen);
+    EXPECT_EQ(w->pc_History->currentIndex(), 1);
+    EXPECT_EQ(w->cb_Kind->count(), 4);
+
+    language.Back({w.get()});
+    const QMap<QString, QString> back = Texts(*w);
+    for (auto it = russian.begin(); it != russian.end(); ++it)
+        EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(back.size(), russian.size());
+    EXPECT_EQ(cells(), russianCells);
+}
+
+// Each dialog made in Russian follows a switch while open and comes back; made in English, it
+// opens in English.
+TEST_F(HistoryWindow, TheDialogsFollowTheLanguage)
+{
+    Instrument typed;
+    typed.serial = QStringLiteral("LT-9");
+    typed.type = QStringLiteral("PX-10");
+    Instrument similar = typed;
+    similar.id = 5;
+    similar.serial = QStringLiteral("00-LT-9");
+    Event open;
+    open.id = 8;
+    open.performedUtc = now;
+    open.protocolNumber = QStringLiteral("N-8");
+    open.performer = QStringLiteral("Smith J.");
+    RecordQuestion question;
+    question.recording.instrument = typed;
+    question.recording.event.performer = QStringLiteral("Smith J.");
+    question.exact = 3; // the register's own, with an as-found record no as-left one follows
+    question.near = {similar};
+    question.openAsFound[3] = {open};
+    Target server;
+    server.engine = Engine::Postgresql;
+    server.database = QStringLiteral("lab");
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* title;
+        const char* ok;
+    } rows[] = {
+        {"record", [&] { return std::unique_ptr<QDialog>(new TRecordDialog(question)); },
+         "Record in the calibration history", "Record"},
+        {"database", [&] { return std::unique_ptr<QDialog>(new TDatabaseDialog(server)); },
+         "Calibration history database", "OK"},
+        {"correction", [&] { return std::unique_ptr<QDialog>(new TCorrectionDialog(open)); }, "Record correction",
+         "OK"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QDialog> d = row.make();
+        const QMap<QString, QString> russian = Texts(*d);
+        ASSERT_FALSE(Russian(russian).isEmpty());
+        {
+            Language language;
+            language.English({d.get()});
+            EXPECT_TRUE(Russian(Texts(*d)).isEmpty()) << Russian(Texts(*d)).join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(d->windowTitle(), QString::fromLatin1(row.title));
+            EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("btn_Ok"))->text(), QString::fromLatin1(row.ok));
+            EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("btn_Cancel"))->text(), QStringLiteral("Cancel"));
+            std::unique_ptr<QDialog> made = row.make();
+            EXPECT_TRUE(Russian(Texts(*made)).isEmpty()) << Russian(Texts(*made)).join(QLatin1Char('\n')).toStdString();
+            language.Back({d.get()});
+        }
+        EXPECT_EQ(Texts(*d), russian);
+    }
+    // the record dialog's lists keep their choice: the similar instrument and its open record
+    TRecordDialog d(question);
+    Language language;
+    language.English({&d});
+    EXPECT_EQ(d.cb_Instrument->itemText(1), QStringLiteral("similar in the register: PX-10 serial no. 00-LT-9"));
+    EXPECT_TRUE(d.rb_AsLeft->isChecked());
+    EXPECT_TRUE(d.cb_AsFound->itemText(0).endsWith(QStringLiteral(", protocol no. N-8, fail")))
+        << d.cb_AsFound->itemText(0).toStdString();
+    EXPECT_EQ(d.Choice().asFoundId, 8);
+}
+
+// The messages of the window and the session in English: a correction without a reason, the
+// question before an equipment item goes, equipment past its due date, the store's own failures.
+TEST_F(HistoryWindow, TheMessagesAreInTheLanguageShown)
+{
+    EquipmentItem reference;
+    reference.role = EquipmentRole::Reference;
+    reference.name = QStringLiteral("PR-1");
+    reference.serial = QStringLiteral("LX-1");
+    reference.due = today.addDays(-1);
+    ASSERT_TRUE(store->SaveEquipment(reference, CurrentActor()).ok());
+    Language language;
+    auto w = Open();
+    language.English({w.get()});
+
+    w->ShowInstrument(transmitter.id);
+    w->SelectEvent(0);
+    w->runCorrection = [](TCorrectionDialog& d) {
+        d.accept();
+        return false;
+    };
+    w->btn_CorrectClick();
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("The reason for the correction is not given!")});
+
+    messages.Clear();
+    w->lv_Equipment->setCurrentIndex(w->EquipmentModel()->index(0, 0));
+    messages.QueueAnswer(false);
+    w->btn_RemoveEquipmentClick();
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Remove PR-1 LX-1 from the list of verification equipment?")});
+    EXPECT_EQ(w->EquipmentModel()->rowCount(), 1);
+    // a new item is named in the language shown, until the user names it
+    w->cb_EquipmentRole->setCurrentIndex(int(EquipmentRole::Auxiliary));
+    w->btn_AddEquipmentClick();
+    bool named = false;
+    for (const EquipmentItem& item : store->Equipment())
+        named = named || (item.role == EquipmentRole::Auxiliary && item.name == QStringLiteral("new equipment"));
+    EXPECT_TRUE(named);
+
+    messages.Clear();
+    session->WarnOverdueEquipment({{EquipmentRole::Reference, QStringLiteral("PR-1"), QStringLiteral("LX-1"), {}, false}},
+                                  today);
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Calibration history"));
+    EXPECT_EQ(messages.Entries()[0].text,
+              QStringLiteral("Verification equipment past its due date:\n - reference PR-1 serial no. LX-1 (due %1)\n"
+                             "The verification may go on; the history will note it.")
+                  .arg(reference.due.toString(QStringLiteral("dd.MM.yyyy"))));
+
+    // the store's failures name the database, the step and the reason in English
+    Instrument again = transmitter;
+    again.id = 0;
+    again.type = QStringLiteral("PX-10");
+    again.serial = QStringLiteral("AF-2001");
+    ASSERT_TRUE(store->AddInstrument(again, CurrentActor()).ok());
+    const Result taken = store->AddInstrument(again, CurrentActor());
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.message, QStringLiteral("Calibration history, file %1: adding the instrument - the data cannot be "
+                                            "stored.\nInstrument PX-10 serial no. AF-2001 is already in the register.")
+                                 .arg(QDir::toNativeSeparators(session->GetTarget().file)));
+    // a database that cannot be opened: the window says so in English
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    THistorySession lost(dir.path());
+    Target bad;
+    bad.file = blocker + QStringLiteral("/history.sqlite");
+    lost.SetTarget(bad);
+    TForm_History closed(lost, {});
+    closed.Reload();
+    EXPECT_TRUE(closed.lab_Status->text().startsWith(QStringLiteral("Calibration history, file ")))
+        << closed.lab_Status->text().toStdString();
+    EXPECT_FALSE(HasCyrillic(closed.lab_Status->text())) << closed.lab_Status->text().toStdString();
+    EXPECT_EQ(DueSummaryText(lost.Summary(today, 30)), QStringLiteral("History: database unavailable"));
 }
