@@ -112,6 +112,17 @@ protected:
         page->cb_TypePov->setCurrentIndex(KindTemperature);
         testsupport::Child<QComboBox>(page->FrameSensorDT1, "cbClassTS")->setCurrentIndex(1); // Pt100, class A
     }
+    /// A run at 200 °C with the reference thermometer's error by type, of a type rated up to
+    /// 150 °C only; two readings taken.
+    void StartAboveTheThermometersRating()
+    {
+        report->Frame_KT1->rb_RETAN_errByType->setChecked(true);
+        report->Frame_KT1->rb_RETAN_Click();
+        report->Frame_KT1->cb_RETAN_type->setCurrentIndex(report->Frame_KT1->cb_RETAN_type->count() - 1);
+        vc.Model().Set("process-temp", 200);
+        page->btn_StartClick();
+        Ticks(2);
+    }
 };
 
 class Pressure : public Chk {
@@ -247,14 +258,8 @@ TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
 
 TEST_F(Bench, AnUnratedReferenceThermometerShowsNoUncertaintyButThePointMayBeAdded)
 {
-    // the error by type, of a type rated up to 150 °C only
-    report->Frame_KT1->rb_RETAN_errByType->setChecked(true);
-    report->Frame_KT1->rb_RETAN_Click();
-    report->Frame_KT1->cb_RETAN_type->setCurrentIndex(report->Frame_KT1->cb_RETAN_type->count() - 1);
-    vc.Model().Set("process-temp", 200);
-    page->btn_StartClick();
+    StartAboveTheThermometersRating();
     ASSERT_TRUE(page->Run().Running());
-    Ticks(2);
     EXPECT_TRUE(std::isnan(page->Run().Point().uncertainty));
     EXPECT_EQ(page->lab_U->text(), QStringLiteral("—"));
     EXPECT_EQ(page->lab_U->toolTip(),
@@ -658,13 +663,8 @@ TEST_F(Loop, TheRunsStateTextsFollowALanguageSwitchMidRun)
 
 TEST_F(Bench, TheUnratedReferenceNoteFollowsTheLanguage)
 {
-    report->Frame_KT1->rb_RETAN_errByType->setChecked(true);
-    report->Frame_KT1->rb_RETAN_Click();
-    report->Frame_KT1->cb_RETAN_type->setCurrentIndex(report->Frame_KT1->cb_RETAN_type->count() - 1);
-    vc.Model().Set("process-temp", 200);
-    page->btn_StartClick();
+    StartAboveTheThermometersRating();
     ASSERT_TRUE(page->Run().Running());
-    Ticks(2);
     const QString russian = QStringLiteral("Погрешность эталона не нормирована при этой температуре");
     ASSERT_EQ(page->lab_U_note->text(), russian);
     {

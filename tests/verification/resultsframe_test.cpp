@@ -95,6 +95,31 @@ int MakerOffices()
     return n;
 }
 
+// A point the procedure added under GUM, with its budget kept, and a record of the archive.
+std::pair<ResultRow, ResultRow> BudgetRows(Budget* kept)
+{
+    BudgetKeeper::Instance().Clear();
+    measure::TStatistics meas, ref;
+    for (measure::TStatistics* w : {&meas, &ref}) {
+        measure::Reset(*w);
+        w->windowSize = 60;
+    }
+    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
+        measure::AddWindow(meas, v);
+        measure::AddWindow(ref, 1.0f);
+    }
+    *kept = PressureBudget(ref, meas, 0, 1e-5f);
+    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(kept->expanded));
+    gum.kind = 0;
+    gum.method = int(UncertaintyMethod::Gum);
+    gum.coverage = float(kept->coverage);
+    BudgetKeeper::Instance().Keep(gum, *kept);
+    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
+    archive.kind = -1;
+    archive.coverage = 2;
+    return {gum, archive};
+}
+
 class ResultsPage : public ::testing::Test {
 protected:
     ResultsPage()
@@ -116,6 +141,20 @@ protected:
         for (QComboBox* cb : {frame->amp_D1_CHECK_THT, frame->amp_D1_CHECK_USG, frame->amp_D1_CHECK_EL,
                               frame->amp_D1_CHECK_R})
             Select(cb, 0);
+    }
+    /// Asks for a protocol from a template that is not there (the maker says so in one box).
+    void MakeFromAMissingTemplate()
+    {
+        frame->edTempl_Dir->setText(dir.path());
+        frame->edTempl_Name->setText(QStringLiteral("no such template.xls"));
+        frame->ToExcellClick();
+    }
+    /// Exactly one box was given, with this caption and text.
+    void ExpectOneBox(const QString& caption, const QString& text) const
+    {
+        ASSERT_EQ(messages.Entries().size(), 1u) << messages.Texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.Entries()[0].caption, caption);
+        EXPECT_EQ(messages.Entries()[0].text, text);
     }
     int SelectedRow() const
     {
@@ -427,6 +466,14 @@ protected:
         if (still) dlclose(still);
     }
     void SetUp() override { frame->SetProtocolMaker(maker); }
+    /// The suites detected, every inspection passed, a 0...1000 device with the coefficient 1.
+    void PrepareRecord()
+    {
+        frame->DetectOfficeSuites();
+        AllInspectionsPass();
+        data.errorCoefficient = 1;
+        data.device.rangeHigh = 1000;
+    }
     static inline reports::ProtocolMakerModule* maker = nullptr;
 };
 
@@ -460,10 +507,7 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
 {
     if (!LibreOfficeInstalled())
         GTEST_SKIP() << "LibreOffice (libreoffice-calc) is needed for protocol tests";
-    frame->DetectOfficeSuites();
-    AllInspectionsPass();
-    data.errorCoefficient = 1;
-    data.device.rangeHigh = 1000;
+    PrepareRecord();
     data.device.signalLow = 4;
     data.device.signalHigh = 20;
     platform::SetText(data.device.serial, QStringLiteral("77/1"));
@@ -498,39 +542,18 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
     EXPECT_TRUE(frame->ToExcell->isEnabled());
 
     // the maker's own messages reach the program's message service
-    frame->edTempl_Dir->setText(dir.path());
-    frame->edTempl_Name->setText(QStringLiteral("нет такого.xls"));
-    frame->ToExcellClick();
+    MakeFromAMissingTemplate();
     EXPECT_EQ(frame->LastProtocolResult(), -16);
-    ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Ошибка создания протокола"));
-    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Файл шаблона не существует"));
+    ExpectOneBox(QStringLiteral("Ошибка создания протокола"), QStringLiteral("Файл шаблона не существует"));
 }
 
 // A double click on a line shows the row's uncertainty budget (the procedure keeps one with every
 // point it adds); a row without one says so plainly.
 TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
 {
-    BudgetKeeper::Instance().Clear();
     platform::SetText(data.device.units, QStringLiteral("МПа"));
-    measure::TStatistics meas, ref;
-    for (measure::TStatistics* w : {&meas, &ref}) {
-        measure::Reset(*w);
-        w->windowSize = 60;
-    }
-    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
-        measure::AddWindow(meas, v);
-        measure::AddWindow(ref, 1.0f);
-    }
-    const Budget b = PressureBudget(ref, meas, 0, 1e-5f);
-    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(b.expanded));
-    gum.kind = 0;
-    gum.method = int(UncertaintyMethod::Gum);
-    gum.coverage = float(b.coverage);
-    BudgetKeeper::Instance().Keep(gum, b);
-    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
-    archive.kind = -1;
-    archive.coverage = 2;
+    Budget b;
+    const auto [gum, archive] = BudgetRows(&b);
     Rows({gum, archive});
 
     window.resize(900, 500);
@@ -849,31 +872,6 @@ QMap<QString, QString> BudgetTexts(TFormBudget& w)
     return out;
 }
 
-// A point the procedure added under GUM, with its budget kept, and a record of the archive.
-std::pair<ResultRow, ResultRow> BudgetRows(Budget* kept)
-{
-    BudgetKeeper::Instance().Clear();
-    measure::TStatistics meas, ref;
-    for (measure::TStatistics* w : {&meas, &ref}) {
-        measure::Reset(*w);
-        w->windowSize = 60;
-    }
-    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
-        measure::AddWindow(meas, v);
-        measure::AddWindow(ref, 1.0f);
-    }
-    *kept = PressureBudget(ref, meas, 0, 1e-5f);
-    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(kept->expanded));
-    gum.kind = 0;
-    gum.method = int(UncertaintyMethod::Gum);
-    gum.coverage = float(kept->coverage);
-    BudgetKeeper::Instance().Keep(gum, *kept);
-    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
-    archive.kind = -1;
-    archive.coverage = 2;
-    return {gum, archive};
-}
-
 } // namespace
 
 TEST_F(ResultsPage, TheOpenBudgetWindowFollowsTheLanguageBothWays)
@@ -1048,10 +1046,7 @@ TEST_F(ResultsProtocol, TheModulesBoxesFollowTheProgramsLanguage)
 {
     if (!LibreOfficeInstalled())
         GTEST_SKIP() << "LibreOffice (libreoffice-calc) is needed for protocol tests";
-    frame->DetectOfficeSuites();
-    AllInspectionsPass();
-    data.errorCoefficient = 1;
-    data.device.rangeHigh = 1000;
+    PrepareRecord();
     platform::SetText(data.device.serial, QStringLiteral("78"));
     platform::SetText(data.protocolNumber, QStringLiteral("E-78"));
     Rows({Row(2.5f, 0.01f, 0.25f, 1), Row(250, 0.02f, 0.25f, 1)});
@@ -1075,13 +1070,9 @@ TEST_F(ResultsProtocol, TheModulesBoxesFollowTheProgramsLanguage)
     EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Protocol file not found:\n %1").arg(made));
     // the module's own box
     messages.Clear();
-    frame->edTempl_Dir->setText(dir.path());
-    frame->edTempl_Name->setText(QStringLiteral("no such template.xls"));
-    frame->ToExcellClick();
+    MakeFromAMissingTemplate();
     EXPECT_EQ(frame->LastProtocolResult(), -16);
-    ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Protocol creation error"));
-    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("The template file does not exist"));
+    ExpectOneBox(QStringLiteral("Protocol creation error"), QStringLiteral("The template file does not exist"));
 }
 
 // Back in Russian, the module's boxes are Russian again: the language of one call does not stay in
@@ -1090,16 +1081,12 @@ TEST_F(ResultsProtocol, AfterEnglishTheModuleSpeaksRussianAgain)
 {
     Rows({Row(2.5f, 0.01f, 0.25f, 1)});
     frame->DetectOfficeSuites();
-    frame->edTempl_Dir->setText(dir.path());
-    frame->edTempl_Name->setText(QStringLiteral("no such template.xls"));
     {
         testsupport::ScopedEnglish english;
-        frame->ToExcellClick();
+        MakeFromAMissingTemplate();
     }
     if (maker->GetState() != reports::ProtocolMakerModule::State::Loaded) GTEST_SKIP() << "no module";
     messages.Clear();
-    frame->ToExcellClick();
-    ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Ошибка создания протокола"));
-    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Файл шаблона не существует"));
+    MakeFromAMissingTemplate();
+    ExpectOneBox(QStringLiteral("Ошибка создания протокола"), QStringLiteral("Файл шаблона не существует"));
 }
