@@ -682,9 +682,13 @@ TEST_F(Bench, TheUnratedReferenceNoteFollowsTheLanguage)
 }
 
 // Why the add button is off, in the interface's language: a full list, or a list of another kind.
+// The verification chart's unit follows too.
 TEST_F(Pressure, TheAddButtonsHintsSpeakEnglish)
 {
+    const QString unit = chart.Chart()->AxisTitle(measure::ChartAxis::Left);
+    ASSERT_EQ(unit, QStringLiteral("МПа"));
     testsupport::ScopedEnglish english;
+    EXPECT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("MPa")); // the chart's unit too
     for (int i = 0; i < kMaxRows; ++i)
         ASSERT_GT(AppendRow(Results(), ResultRow{}), 0);
     page->ResultsChanged();

@@ -758,7 +758,7 @@ void TFrame_Chk::RefreshUnitLabels()
     lab_Err_unit->setText(e);
     lab_Err_ok_unit->setText(e);
     if (measure::TFormGraphChk* w = Host() ? Host()->VerificationChart() : nullptr) {
-        w->Chart()->SetAxisTitle(measure::ChartAxis::Left, s.physUnit);
+        w->Chart()->SetAxisTitle(measure::ChartAxis::Left, platform::Tr(s.physUnit));
         w->Chart()->SetAxisTitle(measure::ChartAxis::Right, QStringLiteral("%"));
     }
 }
