@@ -938,12 +938,17 @@ TEST_F(ResultsPage, InEnglishTheListsCaptionsVerdictsAndBoxesAreEnglish)
     };
     const QStringList russian = captions();
     QStringList headerChanges;
-    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { headerChanges << captions().join(u'|'); });
+    QObject::connect(&m, &QAbstractItemModel::headerDataChanged,
+                     [&] { headerChanges << captions().join(u'|'); });
+    // a line the user selected stays selected through the switches
+    frame->lv_Results->selectRow(1);
     {
         testsupport::ScopedEnglish english;
         // the view hears of the new captions (the language notice refreshes the list)
+        EXPECT_EQ(frame->edTempl_Name->placeholderText(), QStringLiteral("by verification kind"));
         ASSERT_FALSE(headerChanges.isEmpty());
         EXPECT_EQ(headerChanges.last(), captions().join(u'|'));
+        EXPECT_EQ(SelectedRow(), 1);
         EXPECT_EQ(captions(), (QStringList{QStringLiteral("    №"), QStringLiteral("Reference"),
                                            QStringLiteral("Measured"), QStringLiteral("Error, %"),
                                            QStringLiteral("Tolerance, %"), QStringLiteral("Result"),
@@ -968,10 +973,12 @@ TEST_F(ResultsPage, InEnglishTheListsCaptionsVerdictsAndBoxesAreEnglish)
         EXPECT_TRUE(messages.Entries()[0].question);
         EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Delete all measured values!"));
         EXPECT_EQ(Results().count, 2);
+        frame->lv_Results->selectRow(1);
     }
-    headerChanges.clear();
-    frame->RefreshResults();
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(headerChanges.last(), russian.join(u'|'));
     EXPECT_EQ(captions(), russian);
+    EXPECT_EQ(frame->edTempl_Name->placeholderText(), QStringLiteral("по виду поверки"));
     EXPECT_EQ(m.Text(0, 5), QStringLiteral("cоответствует"));
 }
 

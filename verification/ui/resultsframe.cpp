@@ -195,7 +195,7 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     edTempl_Name = new QLineEdit(templ);
     edTempl_Name->setObjectName(QStringLiteral("edTempl_Name"));
     edTempl_Name->setReadOnly(true);
-    edTempl_Name->setPlaceholderText(QStringLiteral("по виду поверки"));
+    edTempl_Name->setPlaceholderText(Tr(QStringLiteral("по виду поверки")));
     btn_SetDirTemplates = Button(templ, "btn_SetDirTemplates", "выбрать");
     pn_TemplExplore = new QFrame(templ);
     pn_TemplExplore->setObjectName(QStringLiteral("pn_TemplExplore"));
@@ -577,8 +577,11 @@ void TFrame_Chk_result::WarmUpOffice()
 
 void TFrame_Chk_result::changeEvent(QEvent* event)
 {
-    // the list's column captions and verdicts, in the new language
-    if (event->type() == QEvent::LanguageChange) RefreshResults();
+    // the list's column captions and verdicts, and the template's hint, in the new language
+    if (event->type() == QEvent::LanguageChange) {
+        m_model->TextsChanged();
+        edTempl_Name->setPlaceholderText(Tr(QStringLiteral("по виду поверки")));
+    }
     QFrame::changeEvent(event);
 }
 

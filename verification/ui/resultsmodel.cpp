@@ -33,6 +33,12 @@ void TResultsModel::Refresh()
     endResetModel();
 }
 
+void TResultsModel::TextsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (m_count > 0) Q_EMIT dataChanged(index(0, 0), index(m_count - 1, ColumnCount - 1));
+}
+
 int TResultsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;
