@@ -685,10 +685,9 @@ TEST_F(Bench, TheUnratedReferenceNoteFollowsTheLanguage)
 // The verification chart's unit follows too.
 TEST_F(Pressure, TheAddButtonsHintsSpeakEnglish)
 {
-    const QString unit = chart.Chart()->AxisTitle(measure::ChartAxis::Left);
-    ASSERT_EQ(unit, QStringLiteral("МПа"));
+    ASSERT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("МПа"));
     testsupport::ScopedEnglish english;
-    EXPECT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("MPa")); // the chart's unit too
+    EXPECT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("MPa")); // the unit too
     for (int i = 0; i < kMaxRows; ++i)
         ASSERT_GT(AppendRow(Results(), ResultRow{}), 0);
     page->ResultsChanged();

@@ -1079,7 +1079,8 @@ TEST_F(ResultsProtocol, TheModulesBoxesFollowTheProgramsLanguage)
     messages.Clear();
     MakeFromAMissingTemplate();
     EXPECT_EQ(frame->LastProtocolResult(), -16);
-    ExpectOneBox(QStringLiteral("Protocol creation error"), QStringLiteral("The template file does not exist"));
+    ExpectOneBox(QStringLiteral("Protocol creation error"),
+                 QStringLiteral("The template file does not exist"));
 }
 
 // Back in Russian, the module's boxes are Russian again: the language of one call does not stay in
