@@ -2,6 +2,7 @@
 
 #include "platform/filewrite.h"
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 
 namespace certificates {
 namespace {
-
-const QString kHeadline = QStringLiteral("Цифровой сертификат калибровки не записан");
 
 QString Resolve(const QString& path, const QString& folder)
 {
@@ -46,7 +45,8 @@ CertificateBeside::Outcome CertificateBeside::Write(const CertificateInput& in, 
     int error = 0;
     if (!platform::WriteFileAtomically(path, xml, &error)) {
         out.writeError = error ? error : EIO;
-        platform::ShowWriteFailure(path, out.writeError, kHeadline);
+        platform::ShowWriteFailure(path, out.writeError,
+                                   platform::Tr(QStringLiteral("Цифровой сертификат калибровки не записан")));
         return out;
     }
     out.certificate = path;
@@ -59,9 +59,9 @@ CertificateBeside::Outcome CertificateBeside::Write(const CertificateInput& in, 
         if (what != m_reported) {
             m_reported = what;
             platform::Messages().Show(
-                platform::MessageService::Kind::Warning, QStringLiteral("Подпись сертификата"),
-                QStringLiteral(
-                    "Цифровой сертификат калибровки записан без подписи: %1.\n Ключ: %2\n Сертификат: %3")
+                platform::MessageService::Kind::Warning, platform::Tr(QStringLiteral("Подпись сертификата")),
+                platform::Tr(QStringLiteral("Цифровой сертификат калибровки записан без подписи: %1.\n Ключ: "
+                                            "%2\n Сертификат: %3"))
                     .arg(SignResultText(out.sign), m_signing.keyPath, m_signing.certificatePath));
         }
         return out;
@@ -71,7 +71,7 @@ CertificateBeside::Outcome CertificateBeside::Write(const CertificateInput& in, 
     if (!platform::WriteFileAtomically(sigPath, signature, &error)) {
         out.writeError = error ? error : EIO;
         platform::ShowWriteFailure(sigPath, out.writeError,
-                                   QStringLiteral("Подпись сертификата не записана"));
+                                   platform::Tr(QStringLiteral("Подпись сертификата не записана")));
         return out;
     }
     out.signature = sigPath;

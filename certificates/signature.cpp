@@ -1,5 +1,7 @@
 #include "certificates/signature.h"
 
+#include "platform/language.h"
+
 #include <QFile>
 
 #include <openssl/bio.h>
@@ -83,18 +85,19 @@ QString SignResultText(SignResult result)
 {
     switch (result) {
     case SignResult::Ok:
-        return QStringLiteral("подпись создана");
+        return platform::Tr(QStringLiteral("подпись создана"));
     case SignResult::KeyUnreadable:
-        return QStringLiteral(
-            "закрытый ключ не читается (нет файла, нет доступа, ключ зашифрован или не в формате PEM)");
+        return platform::Tr(QStringLiteral(
+            "закрытый ключ не читается (нет файла, нет доступа, ключ зашифрован или не в формате PEM)"));
     case SignResult::CertificateUnreadable:
-        return QStringLiteral("сертификат ключа не читается (нет файла, нет доступа или не в формате PEM)");
+        return platform::Tr(
+            QStringLiteral("сертификат ключа не читается (нет файла, нет доступа или не в формате PEM)"));
     case SignResult::KeyMismatch:
-        return QStringLiteral("закрытый ключ не соответствует сертификату");
+        return platform::Tr(QStringLiteral("закрытый ключ не соответствует сертификату"));
     case SignResult::SignFailed:
-        return QStringLiteral("подпись не создана");
+        return platform::Tr(QStringLiteral("подпись не создана"));
     }
-    return QStringLiteral("неизвестная ошибка подписи");
+    return platform::Tr(QStringLiteral("неизвестная ошибка подписи"));
 }
 
 } // namespace certificates

@@ -21,7 +21,7 @@ enum class SignResult {
 [[nodiscard]] SignResult SignDetached(const QByteArray& content, const QString& keyPath,
                                       const QString& certificatePath, QByteArray* signature);
 
-/// The reason in the user's words (Russian).
+/// The reason in the user's words, in the interface's language.
 QString SignResultText(SignResult result);
 
 } // namespace certificates

@@ -2,6 +2,8 @@
 // of verification/protocolmakerabi.h.
 #include "office/desktop.h"
 #include "office/office.h"
+#include "platform/ini.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "reports/oocalcauto.h"
 #include "reports/protocolmaker.h"
@@ -51,6 +53,35 @@ private:
     void (*m_message)(void*, int32_t, const char*, const char*);
 };
 
+// The program's language, for the length of one call: the module's boxes speak it.
+class ForwardedLanguage {
+public:
+    template <typename Request> explicit ForwardedLanguage(const Request& r)
+    {
+        if (r.phraseCount <= 0 || !r.phrasesRu || !r.phrasesShown) return;
+        platform::IniFile file;
+        for (int32_t i = 0; i < r.phraseCount; ++i) {
+            if (!r.phrasesRu[i] || !r.phrasesShown[i]) continue;
+            // a language file's way of writing a phrase: one line, "\\n" for a line break
+            QString text = Utf8(r.phrasesShown[i]);
+            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            file.SetValue(QStringLiteral("Translate"), platform::PhraseId(Utf8(r.phrasesRu[i])), text);
+        }
+        platform::SetLanguage(r.language ? Utf8(r.language) : platform::kEnglish, &file);
+        m_set = true;
+    }
+    ~ForwardedLanguage()
+    {
+        if (m_set) platform::SetLanguage(platform::kRussian, nullptr);
+    }
+    ForwardedLanguage(const ForwardedLanguage&) = delete;
+    ForwardedLanguage& operator=(const ForwardedLanguage&) = delete;
+
+private:
+    bool m_set = false;
+};
+
 // The program's desktop, for the length of one call.
 class ForwardedDesktop : public office::DesktopOpener {
 public:
@@ -92,6 +123,7 @@ MAKER_EXPORT int32_t ProtocolMake(void* data, void* results, const ProtocolMakeR
         return PROTOCOL_MAKE_BAD_REQUEST;
     const ProtocolMakeRequest& r = *request;
     if (r.outputPath && r.outputPathSize > 0) r.outputPath[0] = '\0';
+    const ForwardedLanguage language(r);
     try {
         ForwardedMessages messages(r.context, r.message);
         ForwardedDesktop desktop(r.context, r.open);
@@ -113,7 +145,8 @@ MAKER_EXPORT int32_t ProtocolMake(void* data, void* results, const ProtocolMakeR
     } catch (const std::exception& e) {
         qCWarning(lcMakerModule) << "the protocol run failed:" << e.what();
         if (r.message)
-            r.message(r.context, PROTOCOL_MESSAGE_ERROR, "Ошибка создания протокола",
+            r.message(r.context, PROTOCOL_MESSAGE_ERROR,
+                      platform::Tr(QStringLiteral("Ошибка создания протокола")).toUtf8().constData(),
                       reports::OOCalcAuto::ErrorText(-2).toUtf8().constData());
         return -2;
     }
@@ -133,7 +166,8 @@ MAKER_EXPORT int32_t ProtocolExportPdf(const ProtocolPdfRequest* request)
 {
     if (!request || request->size != int32_t(sizeof(ProtocolPdfRequest))) return PROTOCOL_MAKE_BAD_REQUEST;
     const ProtocolPdfRequest& r = *request;
-    const QString caption = QStringLiteral("Ошибка создания PDF");
+    const ForwardedLanguage language(r);
+    const QString caption = platform::Tr(QStringLiteral("Ошибка создания PDF"));
     try {
         ForwardedMessages messages(r.context, r.message);
         ForwardedDesktop desktop(r.context, r.open);

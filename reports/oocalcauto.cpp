@@ -3,6 +3,7 @@
 #include "office/desktop.h"
 #include "office/office.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,27 +16,27 @@ namespace reports {
 QString OOCalcAuto::ErrorText(int code)
 {
     static const char* const kTexts[] = {
-        "Не указано имя файла",
-        "Нет доступа к серверу автоматизации",
-        "Нет доступа к приложению автоматизации",
-        "Нет доступа к экземпляру автоматизации",
-        "Невозможно открыть файл",
-        "Нет доступа к диспетчеру автоматизации",
-        "Нет доступа к листам",
-        "Нет доступа к контроллеру автоматизации",
-        "Нет доступа к фрейму",
-        "Нет доступа к окну автоматизации",
-        "Нет доступа к листу",
-        "Невозможно переименовать лист",
-        "Нет доступа к ячейкам",
-        "Нет доступа к ячейке",
-        "Файл шаблона не указан",
-        "Файл шаблона не существует",
-        "Неверное имя файла шаблона",
-        "Неверное имя файла протокола",
-        "Невозможно создать файл протокола",
+        platform::Phrase("Не указано имя файла"),
+        platform::Phrase("Нет доступа к серверу автоматизации"),
+        platform::Phrase("Нет доступа к приложению автоматизации"),
+        platform::Phrase("Нет доступа к экземпляру автоматизации"),
+        platform::Phrase("Невозможно открыть файл"),
+        platform::Phrase("Нет доступа к диспетчеру автоматизации"),
+        platform::Phrase("Нет доступа к листам"),
+        platform::Phrase("Нет доступа к контроллеру автоматизации"),
+        platform::Phrase("Нет доступа к фрейму"),
+        platform::Phrase("Нет доступа к окну автоматизации"),
+        platform::Phrase("Нет доступа к листу"),
+        platform::Phrase("Невозможно переименовать лист"),
+        platform::Phrase("Нет доступа к ячейкам"),
+        platform::Phrase("Нет доступа к ячейке"),
+        platform::Phrase("Файл шаблона не указан"),
+        platform::Phrase("Файл шаблона не существует"),
+        platform::Phrase("Неверное имя файла шаблона"),
+        platform::Phrase("Неверное имя файла протокола"),
+        platform::Phrase("Невозможно создать файл протокола"),
     };
-    if (code <= -1 && code >= -19) return QString::fromUtf8(kTexts[-code - 1]);
+    if (code <= -1 && code >= -19) return platform::Tr(QString::fromUtf8(kTexts[-code - 1]));
     return QStringLiteral("n/a");
 }
 
@@ -53,7 +54,7 @@ int OOCalcAuto::RunJob(const ReplaceJob& job)
     auto unwritable = [this](const QString& path, int error) {
         m_detail = QStringLiteral(" ") + path;
         const QString why = platform::FileErrorText(error);
-        if (!why.isEmpty()) m_detail += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
+        if (!why.isEmpty()) m_detail += platform::Tr(QStringLiteral("\nПричина: ")) + why + QLatin1Char('.');
     };
     // 1. copy the template to the output file
     if (job.TemplatePath().isEmpty()) return fail(-15);
@@ -180,7 +181,7 @@ int OOCalcAuto::ExportPdf(const QString& protocol, const QString& pdf)
     qCWarning(lcCalc) << "the PDF of" << protocol << "could not be written to" << pdf;
     m_detail = QStringLiteral(" ") + pdf;
     const QString why = platform::FileErrorText(platform::WhyNotWritable(target.absolutePath()));
-    if (!why.isEmpty()) m_detail += QStringLiteral("\nПричина: ") + why + QLatin1Char('.');
+    if (!why.isEmpty()) m_detail += platform::Tr(QStringLiteral("\nПричина: ")) + why + QLatin1Char('.');
     return fail(-19);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/cnumber.h"
 #include "platform/cp1251.h"
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "reports/oocalcauto.h"
 #include "verification/budget.h"
@@ -383,7 +384,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
         QString text = OOCalcAuto::ErrorText(result);
         if (!calc.LastErrorDetail().isEmpty()) text += QStringLiteral("\n") + calc.LastErrorDetail();
         platform::Messages().Show(platform::MessageService::Kind::Error,
-                                  QStringLiteral("Ошибка создания протокола"), text);
+                                  platform::Tr(QStringLiteral("Ошибка создания протокола")), text);
     }
     m_job.FreeJob();
     return result;

@@ -1,5 +1,7 @@
 #include "reports/replacejob.h"
 
+#include "platform/language.h"
+
 #include "platform/cnumber.h"
 #include "platform/messageservice.h"
 
@@ -21,8 +23,9 @@ template <typename F> int Guarded(F f)
         f();
         return 0;
     } catch (const std::bad_alloc&) {
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
-                                  QStringLiteral("Невозможно выделить память!"));
+        platform::Messages().Show(platform::MessageService::Kind::Error,
+                                  platform::Tr(QStringLiteral("Ошибка")),
+                                  platform::Tr(QStringLiteral("Невозможно выделить память!")));
         return -4;
     }
 }
@@ -94,8 +97,9 @@ int ReplaceJob::Add_ReplacePair(const QString& key, const QString& value)
         if (key.size() > p.key.size() && key.contains(p.key)) {
             platform::Messages().Show(
                 platform::MessageService::Kind::Error, QStringLiteral("  Add_ReplacePair()"),
-                QStringLiteral(" Нужно изменить порядок добавлния!\n Добавляется идентификатор  %1\n"
-                               " Он длинее уже добавленного  %2\n (сначала длинные)")
+                platform::Tr(
+                    QStringLiteral(" Нужно изменить порядок добавлния!\n Добавляется идентификатор  %1\n"
+                                   " Он длинее уже добавленного  %2\n (сначала длинные)"))
                     .arg(key, p.key));
             return -3;
         }

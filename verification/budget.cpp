@@ -1,6 +1,7 @@
 #include "verification/budget.h"
 
 #include "platform/cnumber.h"
+#include "platform/language.h"
 
 #include <QRandomGenerator>
 
@@ -11,6 +12,13 @@ namespace verification {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A term's name: kept in Russian with the budget, shown through Tr() by the budget window.
+QString Name(const char* phrase)
+{
+    return QString::fromUtf8(phrase);
+}
+
 const double kSqrt3 = std::sqrt(3.0);
 
 // The continued fraction of the incomplete beta function (modified Lentz).
@@ -163,12 +171,12 @@ Budget PressureBudget(const measure::TStatistics& ref, const measure::TStatistic
     const double share = standardClass == 0 ? 0.0001 : standardClass == 1 ? 0.00025 : 0.0005;
     const double reading = std::max(std::fabs(double(ref.minimum)), std::fabs(double(ref.maximum)));
     Budget b;
-    b.terms.push_back(TypeATerm(QStringLiteral("Показания датчика (СКО среднего)"), meas));
-    b.terms.push_back(TypeATerm(QStringLiteral("Показания эталона (СКО среднего)"), ref, -1));
-    b.terms.push_back(
-        TypeBTerm(QStringLiteral("Класс эталона давления"), share * reading, Distribution::Rectangular, -1));
-    b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность калибратора (измерение сигнала)"), ownError,
-                                Distribution::Rectangular));
+    b.terms.push_back(TypeATerm(Name(platform::Phrase("Показания датчика (СКО среднего)")), meas));
+    b.terms.push_back(TypeATerm(Name(platform::Phrase("Показания эталона (СКО среднего)")), ref, -1));
+    b.terms.push_back(TypeBTerm(Name(platform::Phrase("Класс эталона давления")), share * reading,
+                                Distribution::Rectangular, -1));
+    b.terms.push_back(TypeBTerm(Name(platform::Phrase("Погрешность калибратора (измерение сигнала)")),
+                                ownError, Distribution::Rectangular));
     CompleteBudget(b);
     return b;
 }
@@ -179,27 +187,28 @@ Budget TemperatureBudget(const measure::TStatistics& meas, const measure::TStati
     const double t = meas.last;
     const auto lin = [t](float a, float b) { return double(a) + double(b) * t; };
     Budget b;
-    b.terms.push_back(TypeATerm(QStringLiteral("Показания датчика (СКО среднего)"), meas));
-    b.terms.push_back(TypeATerm(QStringLiteral("Показания эталонного термометра (СКО среднего)"), ref, -1));
+    b.terms.push_back(TypeATerm(Name(platform::Phrase("Показания датчика (СКО среднего)")), meas));
+    b.terms.push_back(
+        TypeATerm(Name(platform::Phrase("Показания эталонного термометра (СКО среднего)")), ref, -1));
     if (cal) {
-        b.terms.push_back(TypeBTerm(QStringLiteral("Нестабильность калибратора температуры"),
+        b.terms.push_back(TypeBTerm(Name(platform::Phrase("Нестабильность калибратора температуры")),
                                     lin(cal->instabilityA, cal->instabilityB), Distribution::Rectangular));
-        b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность калибратора температуры"),
+        b.terms.push_back(TypeBTerm(Name(platform::Phrase("Погрешность калибратора температуры")),
                                     lin(cal->errorLimitA, cal->errorLimitB), Distribution::Rectangular));
-        b.terms.push_back(TypeBTerm(QStringLiteral("Разрешение калибратора температуры"), cal->lastDigit,
-                                    Distribution::Resolution));
-        b.terms.push_back(TypeBTerm(QStringLiteral("Вертикальный градиент"),
+        b.terms.push_back(TypeBTerm(Name(platform::Phrase("Разрешение калибратора температуры")),
+                                    cal->lastDigit, Distribution::Resolution));
+        b.terms.push_back(TypeBTerm(Name(platform::Phrase("Вертикальный градиент")),
                                     lin(cal->verticalGradientA, cal->verticalGradientB),
                                     Distribution::Rectangular));
-        b.terms.push_back(TypeBTerm(QStringLiteral("Горизонтальный градиент"),
+        b.terms.push_back(TypeBTerm(Name(platform::Phrase("Горизонтальный градиент")),
                                     lin(cal->horizontalGradientA, cal->horizontalGradientB),
                                     Distribution::Rectangular));
     }
-    b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность эталонного термометра"), referenceError,
+    b.terms.push_back(TypeBTerm(Name(platform::Phrase("Погрешность эталонного термометра")), referenceError,
                                 Distribution::Rectangular, -1));
     // the reference channel's fixed share of the documented budget, a standard uncertainty there
     b.terms.push_back(
-        TypeBTerm(QStringLiteral("Канал эталонного термометра"), 0.03, Distribution::Normal, -1));
+        TypeBTerm(Name(platform::Phrase("Канал эталонного термометра")), 0.03, Distribution::Normal, -1));
     CompleteBudget(b);
     return b;
 }
@@ -207,10 +216,10 @@ Budget TemperatureBudget(const measure::TStatistics& meas, const measure::TStati
 Budget SecondaryBudget(const measure::TStatistics& meas, float ownError, float currentError)
 {
     Budget b;
-    b.terms.push_back(TypeATerm(QStringLiteral("Показания прибора (СКО среднего)"), meas));
-    b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность калибратора (воспроизведение сигнала)"), ownError,
-                                Distribution::Rectangular, -1));
-    b.terms.push_back(TypeBTerm(QStringLiteral("Погрешность измерения выходного тока"), currentError,
+    b.terms.push_back(TypeATerm(Name(platform::Phrase("Показания прибора (СКО среднего)")), meas));
+    b.terms.push_back(TypeBTerm(Name(platform::Phrase("Погрешность калибратора (воспроизведение сигнала)")),
+                                ownError, Distribution::Rectangular, -1));
+    b.terms.push_back(TypeBTerm(Name(platform::Phrase("Погрешность измерения выходного тока")), currentError,
                                 Distribution::Rectangular));
     CompleteBudget(b);
     return b;
@@ -218,8 +227,9 @@ Budget SecondaryBudget(const measure::TStatistics& meas, float ownError, float c
 
 QString UncertaintyMethodName(UncertaintyMethod method)
 {
-    return method == UncertaintyMethod::Gum ? QStringLiteral("GUM (JCGM 100:2008)")
-                                            : QStringLiteral("документированный бюджет калибратора");
+    return method == UncertaintyMethod::Gum
+               ? QStringLiteral("GUM (JCGM 100:2008)")
+               : QString::fromUtf8(platform::Phrase("документированный бюджет калибратора"));
 }
 
 QString CoverageText(float k)

@@ -40,7 +40,7 @@ enum class Distribution {
 };
 
 struct BudgetTerm {
-    QString name;     ///< what the term is, as the budget table shows it
+    QString name;     ///< what the term is, in Russian (a phrase: the budget table shows it through Tr)
     double value = 0; ///< s (type A), the limit a or the digit δ (type B)
     TermType type = TermType::B;
     Distribution distribution = Distribution::Rectangular;
@@ -91,7 +91,7 @@ Budget TemperatureBudget(const measure::TStatistics& meas, const measure::TStati
 /// emulated signal and the error of the current reading, both in the instrument's physical unit.
 Budget SecondaryBudget(const measure::TStatistics& meas, float ownError, float currentError);
 
-/// "документированный бюджет калибратора" or "GUM (JCGM 100:2008)".
+/// "документированный бюджет калибратора" (a phrase: shown through Tr) or "GUM (JCGM 100:2008)".
 QString UncertaintyMethodName(UncertaintyMethod method);
 /// "k = 2" or "k = 2.87": a coverage factor as the pages and protocols print it (two decimals; a
 /// whole number without them).

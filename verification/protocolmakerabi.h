@@ -22,7 +22,7 @@
 
 /* The layout number: ProtocolData, ResultList and the structures below as both sides compiled
  * them. Bump it with any change of their layout (the checks below fail until it is). */
-#define PROTOCOL_MAKER_ABI 2
+#define PROTOCOL_MAKER_ABI 3
 
 /* ProtocolOfficeSuites() bits */
 #define PROTOCOL_SUITE_LIBREOFFICE 1
@@ -64,6 +64,13 @@ typedef struct ProtocolMakeRequest {
     /* Receives the output path of the run (may be NULL). */
     char* outputPath;
     int32_t outputPathSize;
+    /* The interface's language, for the boxes the module shows: its code ("ru", "en") and
+     * `phraseCount` phrases of the program, each Russian text (phrasesRu[i]) with its text in that
+     * language (phrasesShown[i]); 0 phrases: the program's own texts (Russian). */
+    const char* language;
+    int32_t phraseCount;
+    const char* const* phrasesRu;
+    const char* const* phrasesShown;
 } ProtocolMakeRequest;
 
 typedef struct ProtocolPdfRequest {
@@ -74,6 +81,13 @@ typedef struct ProtocolPdfRequest {
     void (*message)(void* context, int32_t kind, const char* caption, const char* text);
     /* Hands the PDF to the desktop; NULL: the module's own opener (xdg-open). */
     void (*open)(void* context, const char* path);
+    /* The interface's language, for the boxes the module shows: its code ("ru", "en") and
+     * `phraseCount` phrases of the program, each Russian text (phrasesRu[i]) with its text in that
+     * language (phrasesShown[i]); 0 phrases: the program's own texts (Russian). */
+    const char* language;
+    int32_t phraseCount;
+    const char* const* phrasesRu;
+    const char* const* phrasesShown;
 } ProtocolPdfRequest;
 
 /* PROTOCOL_MAKER_ABI of the module. */
@@ -101,14 +115,14 @@ typedef void (*ProtocolShutdownFn)(void);
 
 #include <cstddef>
 
-/* The layout both sides compile against PROTOCOL_MAKER_ABI 2. */
+/* The layout both sides compile against PROTOCOL_MAKER_ABI 3. */
 static_assert(sizeof(reports::ProtocolData) == 22376, "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
 static_assert(offsetof(reports::ProtocolData, points) == 1568,
               "ProtocolData changed: bump PROTOCOL_MAKER_ABI");
 static_assert(sizeof(verification::ResultList) == 8 + 200 * 68,
               "ResultList changed: bump PROTOCOL_MAKER_ABI");
-static_assert(sizeof(ProtocolMakeRequest) == 112, "ProtocolMakeRequest changed: bump PROTOCOL_MAKER_ABI");
-static_assert(sizeof(ProtocolPdfRequest) == 48, "ProtocolPdfRequest changed: bump PROTOCOL_MAKER_ABI");
+static_assert(sizeof(ProtocolMakeRequest) == 144, "ProtocolMakeRequest changed: bump PROTOCOL_MAKER_ABI");
+static_assert(sizeof(ProtocolPdfRequest) == 80, "ProtocolPdfRequest changed: bump PROTOCOL_MAKER_ABI");
 #endif
 
 #endif

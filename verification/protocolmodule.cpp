@@ -1,5 +1,6 @@
 #include "verification/protocolmodule.h"
 
+#include "platform/language.h"
 #include "platform/messageservice.h"
 #include "verification/protocolmakerabi.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMaker, "lorik.reports.maker")
 
@@ -24,6 +26,37 @@ void ShowMessage(void*, int32_t kind, const char* caption, const char* text)
     platform::Messages().Show(k, QString::fromUtf8(caption ? caption : ""),
                               QString::fromUtf8(text ? text : ""));
 }
+
+// The phrases of the interface's language, for the module's boxes (none for Russian): the texts
+// live as long as the object.
+class LanguageForModule {
+public:
+    LanguageForModule() : m_code(platform::LanguageCode().toUtf8())
+    {
+        for (const QString& p : platform::Phrases()) {
+            const QString shown = platform::Tr(p);
+            if (shown == p) continue;
+            m_texts.push_back(p.toUtf8());
+            m_texts.push_back(shown.toUtf8());
+        }
+        for (size_t i = 0; i < m_texts.size(); i += 2) {
+            m_ru.push_back(m_texts[i].constData());
+            m_shown.push_back(m_texts[i + 1].constData());
+        }
+    }
+    template <typename Request> void Fill(Request& q) const
+    {
+        q.language = m_code.constData();
+        q.phraseCount = int32_t(m_ru.size());
+        q.phrasesRu = m_ru.data();
+        q.phrasesShown = m_shown.data();
+    }
+
+private:
+    QByteArray m_code;
+    std::vector<QByteArray> m_texts;
+    std::vector<const char*> m_ru, m_shown;
+};
 
 void OpenFile(void* context, const char* path)
 {
@@ -125,6 +158,8 @@ int ProtocolMakerModule::Make(ProtocolData& data, verification::ResultList& resu
     q.open = r.open ? &OpenFile : nullptr;
     q.outputPath = out.data();
     q.outputPathSize = int32_t(out.size());
+    const LanguageForModule language;
+    language.Fill(q);
     const int result = reinterpret_cast<ProtocolMakeFn>(m_make)(&data, &results, &q);
     if (outputPath) *outputPath = QString::fromUtf8(out.c_str());
     return result;
@@ -148,6 +183,8 @@ int ProtocolMakerModule::ExportPdf(const QString& protocol, const QString& pdf,
     q.context = const_cast<std::function<void(const QString&)>*>(&open);
     q.message = &ShowMessage;
     q.open = open ? &OpenFile : nullptr;
+    const LanguageForModule language;
+    language.Fill(q);
     return reinterpret_cast<ProtocolExportPdfFn>(m_exportPdf)(&q);
 }
 
@@ -156,14 +193,16 @@ void ProtocolMakerModule::Shutdown()
     if (m_state == State::Loaded) reinterpret_cast<ProtocolShutdownFn>(m_shutdown)();
 }
 
-QString ProtocolPdfPath(const QString& protocol, bool calibration, const QString& number, const QDateTime& made)
+QString ProtocolPdfPath(const QString& protocol, bool calibration, const QString& number,
+                        const QDateTime& made)
 {
     QString n = number.trimmed();
     for (QChar& c : n)
         if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
-    const QString base = (calibration ? QStringLiteral("Протокол калибровки") : QStringLiteral("Протокол поверки")) +
-                         (n.isEmpty() ? QString() : QStringLiteral(" №") + n) + QLatin1Char(' ') +
-                         made.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString base =
+        (calibration ? QStringLiteral("Протокол калибровки") : QStringLiteral("Протокол поверки")) +
+        (n.isEmpty() ? QString() : QStringLiteral(" №") + n) + QLatin1Char(' ') +
+        made.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QString dir = QFileInfo(protocol).absolutePath() + QLatin1Char('/');
     QString path = dir + base + QStringLiteral(".pdf");
     for (int i = 2; QFileInfo::exists(path); ++i)

@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "platform/messageservice.h"
 #include "tests/support/scoped_env.h"
+#include "tests/verification/scoped_english.h"
 #include "verification/point.h"
 #include "verification/verdict.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -614,6 +616,55 @@ TEST(CertificateBesideTest, AFailedWriteIsReported)
     EXPECT_TRUE(messages.Entries()[0].text.contains(DccPath(protocol)));
     EXPECT_EQ(DccPath(QStringLiteral("/r/Протокол поверки №1 (2).xls")),
               QStringLiteral("/r/Протокол поверки №1 (2).xml"));
+}
+
+// The boxes of a certificate not written or not signed speak the interface's language; the
+// certificate written unsigned is the same document in any language.
+TEST(CertificateBesideTest, TheBoxesSpeakTheInterfacesLanguage)
+{
+    const Made m = MakeProtocol(0, false, DecisionRule::SimpleAcceptance);
+    QTemporaryDir dir;
+    platform::ScopedMessageRecorder messages;
+    const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    CertificateBeside beside(
+        {dir.filePath(QStringLiteral("missing.key")), dir.filePath(QStringLiteral("missing.pem"))});
+    const QString made = dir.filePath(QStringLiteral("protocol.xls"));
+    const CertificateBeside::Outcome russian = beside.Write(Input(m), made);
+    ASSERT_EQ(russian.sign, SignResult::KeyUnreadable);
+    const QByteArray russianXml = ReadAll(russian.certificate);
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Подпись сертификата"));
+    messages.Clear();
+
+    testsupport::ScopedEnglish english;
+    ASSERT_TRUE(english.Loaded());
+    for (SignResult r : {SignResult::Ok, SignResult::KeyUnreadable, SignResult::CertificateUnreadable,
+                         SignResult::KeyMismatch, SignResult::SignFailed})
+        EXPECT_FALSE(cyrillic.match(SignResultText(r)).hasMatch()) << int(r);
+    // another key: said again, in English
+    const QString key = dir.filePath(QStringLiteral("other.key"));
+    beside.SetSigning({key, dir.filePath(QStringLiteral("missing.pem"))});
+    const CertificateBeside::Outcome english1 = beside.Write(Input(m), made);
+    EXPECT_EQ(english1.sign, SignResult::KeyUnreadable);
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Certificate signature"));
+    EXPECT_EQ(
+        messages.Entries()[0].text,
+        QStringLiteral("The digital calibration certificate was written without a signature: %1.\n Key: %2\n "
+                       "Certificate: %3")
+            .arg(SignResultText(SignResult::KeyUnreadable), key,
+                 dir.filePath(QStringLiteral("missing.pem"))));
+    EXPECT_EQ(ReadAll(english1.certificate), russianXml);
+
+    messages.Clear();
+    const QString protocol = dir.filePath(QStringLiteral("no such folder/protocol.xls"));
+    CertificateBeside().Write(Input(m), protocol);
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_TRUE(messages.Entries()[0].text.contains(
+        QStringLiteral("The digital calibration certificate was not written")))
+        << messages.Entries()[0].text.toStdString();
+    EXPECT_FALSE(cyrillic.match(messages.Entries()[0].caption + messages.Entries()[0].text).hasMatch())
+        << messages.Entries()[0].text.toStdString();
 }
 
 int RunTool(const QString& program, const QStringList& args, QByteArray* err = nullptr)

@@ -11,6 +11,7 @@
 #include "verification/protocolmodule.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/small_disk.h"
+#include "tests/verification/scoped_english.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1067,6 +1068,52 @@ TEST_F(Protocols, FailuresAreReportedInTheErrorBox)
         << messages.Texts()[0].toStdString();
     EXPECT_TRUE(QDir(reportsOnDisk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(desktop.Opened().isEmpty());
+}
+
+// With the English interface the boxes of a run are English, while the protocol itself (its name,
+// its verdicts and placeholders) is as Russian as ever.
+TEST_F(Protocols, TheBoxesSpeakTheInterfacesLanguageAndTheProtocolStaysRussian)
+{
+    testsupport::ScopedEnglish english;
+    ASSERT_TRUE(english.Loaded());
+    const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    QStringList texts;
+    for (int code = -1; code >= -19; --code) {
+        const QString t = OOCalcAuto::ErrorText(code);
+        EXPECT_FALSE(cyrillic.match(t).hasMatch()) << code << " " << t.toStdString();
+        EXPECT_FALSE(texts.contains(t)) << code;
+        texts << t;
+    }
+    EXPECT_EQ(Make(QStringLiteral("no such template.xls"), reports.path()), -16);
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Protocol creation error"));
+    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("The template file does not exist"));
+    messages.Clear();
+    const QString file = reports.filePath(QStringLiteral("a-file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Make(kPressure, file + QStringLiteral("/reports")), -19);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Cannot create the protocol file\n ") + file))
+        << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(messages.Texts()[0].endsWith(QStringLiteral("\nReason: the folder does not exist.")))
+        << messages.Texts()[0].toStdString();
+    messages.Clear();
+
+    QTemporaryDir out;
+    Points(2);
+    results.rows[1].pass = 0;
+    ASSERT_EQ(Make(kPressure, out.path()), 0) << messages.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(messages.Entries().empty());
+    EXPECT_TRUE(QFileInfo(output).fileName().startsWith(QStringLiteral("Протокол поверки №")));
+    office::Document doc;
+    ASSERT_TRUE(doc.Open(output));
+    EXPECT_EQ(doc.SheetName(2), QStringLiteral("извещение 12_3 (к.1)"));
+    const QString sheet = Joined(doc.UsedArea(0));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("не пригодно к применению")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("не соответствует")));
+    EXPECT_TRUE(
+        sheet.contains(QStringLiteral("Правило принятия решения: ") + TExcel_BCB::DecisionRuleText(data)));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("conform"))) << sheet.toStdString();
 }
 
 TEST_F(Protocols, AHungOfficeEndsTheRunWithinItsLimitAndTheNextRunStartsAFreshOne)

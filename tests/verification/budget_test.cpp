@@ -3,12 +3,16 @@
 // its budget.
 #include "verification/budget.h"
 
+#include "tests/verification/scoped_english.h"
+
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace verification;
 
@@ -170,6 +174,36 @@ TEST(GumBudget, TemperatureTermsFollowTheCalibratorAndTheThermometer)
     const Budget unrated = TemperatureBudget(meas, ref, &cal, kNaN);
     EXPECT_FALSE(unrated.Complete());
     EXPECT_TRUE(std::isnan(unrated.coverage));
+}
+
+// The budget keeps its term names in Russian (the certificate and the keeper compare nothing by
+// them); the budget window shows each through Tr(), so every name, and the documented method's,
+// must have its English text.
+TEST(GumBudget, TermNamesAreShownInTheInterfacesLanguage)
+{
+    const measure::TStatistics w = Window({1.0f, 1.1f, 1.2f});
+    sensors::TCalibratorRecord cal;
+    std::vector<BudgetTerm> terms;
+    for (const Budget& b : {PressureBudget(w, w, 1, 0.01f), TemperatureBudget(w, w, &cal, 0.05f),
+                            SecondaryBudget(w, 0.01f, 0.02f)})
+        terms.insert(terms.end(), b.terms.begin(), b.terms.end());
+    ASSERT_EQ(terms.size(), 4u + 9u + 3u);
+    const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    const QString documented = UncertaintyMethodName(UncertaintyMethod::Documented);
+    {
+        testsupport::ScopedEnglish english;
+        ASSERT_TRUE(english.Loaded());
+        for (const BudgetTerm& t : terms) {
+            const QString shown = platform::Tr(t.name);
+            EXPECT_FALSE(cyrillic.match(shown).hasMatch()) << t.name.toStdString();
+            EXPECT_NE(shown, t.name) << t.name.toStdString();
+        }
+        EXPECT_EQ(platform::Tr(documented), QStringLiteral("the calibrator's documented budget"));
+        // the budget itself is made in Russian whatever the interface speaks
+        EXPECT_EQ(SecondaryBudget(w, 0.01f, 0.02f).terms[0].name, terms[13].name);
+    }
+    EXPECT_EQ(platform::Tr(terms[0].name), QStringLiteral("Показания датчика (СКО среднего)"));
+    EXPECT_EQ(platform::Tr(documented), QStringLiteral("документированный бюджет калибратора"));
 }
 
 TEST(CoverageText, PrintsTwoDecimalsUnlessWhole)

@@ -17,6 +17,7 @@
 #include "simulator/virtualcalibrator.h"
 #include "tests/support/busy_load.h"
 #include "tests/support/fake_host.h"
+#include "tests/verification/scoped_english.h"
 #include "tests/support/scoped_env.h"
 #include "verification/ui/chkframe.h"
 #include "verification/ui/ktframe.h"
@@ -110,6 +111,17 @@ protected:
         Chk::SetUp();
         page->cb_TypePov->setCurrentIndex(KindTemperature);
         testsupport::Child<QComboBox>(page->FrameSensorDT1, "cbClassTS")->setCurrentIndex(1); // Pt100, class A
+    }
+    /// A run at 200 °C with the reference thermometer's error by type, of a type rated up to
+    /// 150 °C only; two readings taken.
+    void StartAboveTheThermometersRating()
+    {
+        report->Frame_KT1->rb_RETAN_errByType->setChecked(true);
+        report->Frame_KT1->rb_RETAN_Click();
+        report->Frame_KT1->cb_RETAN_type->setCurrentIndex(report->Frame_KT1->cb_RETAN_type->count() - 1);
+        vc.Model().Set("process-temp", 200);
+        page->btn_StartClick();
+        Ticks(2);
     }
 };
 
@@ -246,14 +258,8 @@ TEST_F(Bench, ThreeBathTemperaturesGiveThreeRowsWithTheirOwnTolerances)
 
 TEST_F(Bench, AnUnratedReferenceThermometerShowsNoUncertaintyButThePointMayBeAdded)
 {
-    // the error by type, of a type rated up to 150 °C only
-    report->Frame_KT1->rb_RETAN_errByType->setChecked(true);
-    report->Frame_KT1->rb_RETAN_Click();
-    report->Frame_KT1->cb_RETAN_type->setCurrentIndex(report->Frame_KT1->cb_RETAN_type->count() - 1);
-    vc.Model().Set("process-temp", 200);
-    page->btn_StartClick();
+    StartAboveTheThermometersRating();
     ASSERT_TRUE(page->Run().Running());
-    Ticks(2);
     EXPECT_TRUE(std::isnan(page->Run().Point().uncertainty));
     EXPECT_EQ(page->lab_U->text(), QStringLiteral("—"));
     EXPECT_EQ(page->lab_U->toolTip(),
@@ -621,4 +627,78 @@ TEST_F(Bench, ACalibratorFallingSilentIsOneLossSaidOnceAndTheNextConnectionWorks
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Обрыв связи с ЛОРИК!")});
     EXPECT_EQ(vc.Transport().GetFaults().noReply, 0);
     EXPECT_TRUE(page->btn_Start->isEnabled());
+}
+
+// The state texts the page sets while it runs follow a switch of the language, both ways, in the
+// middle of a run: the settling, the add button's note and the results tab's count.
+TEST_F(Loop, TheRunsStateTextsFollowALanguageSwitchMidRun)
+{
+    Programme({"300", "500"});
+    page->btn_StartClick();
+    ASSERT_TRUE(page->Run().Running());
+    Ticks(3);
+    ASSERT_EQ(page->lab_Settling->text(), QStringLiteral("не установилось: мало показаний"));
+    {
+        testsupport::ScopedEnglish english;
+        EXPECT_EQ(page->lab_Settling->text(), QStringLiteral("not settled: too few readings"));
+        EXPECT_EQ(page->Btn_ToReport->text(), QStringLiteral("Add to the protocol (not settled)"));
+        EXPECT_EQ(page->PageControl_Chk->tabText(2), QStringLiteral("   Results (0/200)   "));
+        Ticks(kSettlingMinReadings);
+        EXPECT_EQ(page->lab_Settling->text(), QStringLiteral("settled"));
+        EXPECT_EQ(page->Btn_ToReport->text(), QStringLiteral("Add to the protocol"));
+        page->Btn_ToReportClick();
+        EXPECT_EQ(page->PageControl_Chk->tabText(2), QStringLiteral("   Results (1/200)   "));
+        EXPECT_EQ(page->lab_U_caption->text(), QStringLiteral("Exp. uncert. U (k = 2):"));
+        page->Frame_steps_SC->NextStep(); // a new value: its readings start over
+        EXPECT_EQ(page->Btn_ToReport->text(), QStringLiteral("Add to the protocol (not settled)"));
+    }
+    EXPECT_EQ(page->Btn_ToReport->text(), QStringLiteral("Добавить в протокол (не установилось)"));
+    EXPECT_EQ(page->PageControl_Chk->tabText(2), QStringLiteral("   Результаты (1/200)   "));
+    EXPECT_EQ(page->lab_U_caption->text(), QStringLiteral("Расш. неопр. U (k = 2):"));
+    Ticks(kSettlingMinReadings + 1);
+    EXPECT_EQ(page->lab_Settling->text(), QStringLiteral("установилось"));
+    page->btn_StopClick();
+    EXPECT_EQ(page->Btn_ToReport->text(), QStringLiteral("Добавить в протокол"));
+}
+
+TEST_F(Bench, TheUnratedReferenceNoteFollowsTheLanguage)
+{
+    StartAboveTheThermometersRating();
+    ASSERT_TRUE(page->Run().Running());
+    const QString russian = QStringLiteral("Погрешность эталона не нормирована при этой температуре");
+    ASSERT_EQ(page->lab_U_note->text(), russian);
+    {
+        testsupport::ScopedEnglish english; // the note on screen follows
+        EXPECT_EQ(page->lab_U_note->text(),
+                  QStringLiteral("The reference error is not rated at this temperature"));
+        EXPECT_EQ(page->lab_U->toolTip(), page->lab_U_note->text());
+        Ticks(1); // and the next reading keeps it English
+        EXPECT_EQ(page->lab_U_note->text(),
+                  QStringLiteral("The reference error is not rated at this temperature"));
+    }
+    EXPECT_EQ(page->lab_U_note->text(), russian);
+    EXPECT_EQ(page->lab_U->toolTip(), russian);
+    page->btn_StopClick();
+}
+
+// Why the add button is off, in the interface's language: a full list, or a list of another kind.
+// The verification chart's unit follows too.
+TEST_F(Pressure, TheAddButtonsHintsSpeakEnglish)
+{
+    ASSERT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("МПа"));
+    testsupport::ScopedEnglish english;
+    EXPECT_EQ(chart.Chart()->AxisTitle(measure::ChartAxis::Left), QStringLiteral("MPa")); // the unit too
+    for (int i = 0; i < kMaxRows; ++i)
+        ASSERT_GT(AppendRow(Results(), ResultRow{}), 0);
+    page->ResultsChanged();
+    EXPECT_EQ(page->Btn_ToReport->toolTip(), QStringLiteral("The results list is full (200)"));
+    EXPECT_EQ(page->PageControl_Chk->tabText(2), QStringLiteral("   Results (200/200)   "));
+    ClearRows(Results());
+    ResultRow other;
+    other.kind = KindTemperature; // the page is set to pressure
+    AppendRow(Results(), other);
+    page->ResultsChanged();
+    EXPECT_TRUE(page->Btn_ToReport->toolTip().startsWith(
+        QStringLiteral("The results list holds points of another verification kind")))
+        << page->Btn_ToReport->toolTip().toStdString();
 }

@@ -4,6 +4,8 @@
 #include "platform/messageservice.h"
 #include "sensors/ui/labelededit.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/window_texts.h"
+#include "tests/verification/scoped_english.h"
 #include "verification/ui/ktframe.h"
 #include "verification/ui/reportparam.h"
 
@@ -13,6 +15,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -192,6 +195,58 @@ TEST_F(ReportParam, OutsideNormalConditionsTurnsAmber)
     EXPECT_EQ(frame.amp_CD_TEMP->palette().color(QPalette::Base), QColor(255, 191, 0));
     frame.amp_CD_PRES->setText(QStringLiteral("-")); // no number: nothing to judge
     EXPECT_EQ(frame.amp_CD_PRES->palette().color(QPalette::Base), normal);
+}
+
+// The hints of conditions outside their limits stay on the fields: a switch of the language
+// rewrites them, both ways; the values typed stay as typed.
+TEST_F(ReportParam, TheConditionHintsFollowTheLanguage)
+{
+    frame.amp_CD_TEMP->setText(QStringLiteral("14"));
+    frame.amp_CD_HUM->setText(QStringLiteral("99"));
+    frame.amp_CD_PRES->setText(QStringLiteral("500"));
+    QStringList russian;
+    for (QLineEdit* e : {frame.amp_CD_TEMP, frame.amp_CD_HUM, frame.amp_CD_PRES}) {
+        ASSERT_TRUE(e->toolTip().startsWith(QStringLiteral("Вне нормальных условий поверки: ")))
+            << e->objectName().toStdString() << " " << e->toolTip().toStdString();
+        russian << e->toolTip();
+    }
+    EXPECT_TRUE(russian[0].endsWith(QStringLiteral(" °С")));
+    EXPECT_TRUE(russian[2].endsWith(QStringLiteral(" мм рт.ст.")));
+    {
+        testsupport::ScopedEnglish english;
+        const struct {
+            QLineEdit* field;
+            QString unit;
+        } rows[] = {{frame.amp_CD_TEMP, QStringLiteral(" °C")},
+                    {frame.amp_CD_HUM, QStringLiteral(" %")},
+                    {frame.amp_CD_PRES, QStringLiteral(" mmHg")}};
+        for (int i = 0; i < 3; ++i) {
+            const QString hint = rows[i].field->toolTip();
+            EXPECT_TRUE(hint.startsWith(QStringLiteral("Outside the normal verification conditions: ")) &&
+                        hint.endsWith(rows[i].unit))
+                << hint.toStdString();
+            // the limits themselves are the same numbers
+            static const QRegularExpression limits(QStringLiteral("-?[0-9.]+\\.\\.\\.-?[0-9.]+"));
+            EXPECT_EQ(limits.match(hint).captured(), limits.match(russian[i]).captured())
+                << hint.toStdString();
+        }
+        EXPECT_EQ(frame.amp_CD_TEMP->text(), QStringLiteral("14"));
+        // a field that turns amber now says it in English
+        frame.amp_CD_TEMP->setText(QStringLiteral("30"));
+        EXPECT_TRUE(frame.amp_CD_TEMP->toolTip().startsWith(QStringLiteral("Outside the normal")));
+        frame.amp_CD_TEMP->setText(QStringLiteral("14"));
+        // the conditions meter's box
+        frame.SetMeterLibrary(dir.filePath(QStringLiteral("libEksisExchange.so")));
+        frame.VTM_readClick();
+        ASSERT_EQ(messages.Entries().size(), 1u);
+        EXPECT_TRUE(
+            messages.Entries()[0].text.startsWith(QStringLiteral("Library libEksisExchange.so not found")))
+            << messages.Entries()[0].text.toStdString();
+        EXPECT_FALSE(testsupport::HasCyrillic(messages.Entries()[0].text));
+    }
+    EXPECT_EQ(frame.amp_CD_TEMP->toolTip(), russian[0]);
+    EXPECT_EQ(frame.amp_CD_HUM->toolTip(), russian[1]);
+    EXPECT_EQ(frame.amp_CD_PRES->toolTip(), russian[2]);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/process.h"
 #include "sensors/ui/labelededit.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/window_texts.h"
+#include "tests/verification/scoped_english.h"
 #include "verification/protocolmodule.h"
 #include "verification/ui/budgetwindow.h"
 #include "verification/ui/resultsframe.h"
@@ -93,6 +95,31 @@ int MakerOffices()
     return n;
 }
 
+// A point the procedure added under GUM, with its budget kept, and a record of the archive.
+std::pair<ResultRow, ResultRow> BudgetRows(Budget* kept)
+{
+    BudgetKeeper::Instance().Clear();
+    measure::TStatistics meas, ref;
+    for (measure::TStatistics* w : {&meas, &ref}) {
+        measure::Reset(*w);
+        w->windowSize = 60;
+    }
+    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
+        measure::AddWindow(meas, v);
+        measure::AddWindow(ref, 1.0f);
+    }
+    *kept = PressureBudget(ref, meas, 0, 1e-5f);
+    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(kept->expanded));
+    gum.kind = 0;
+    gum.method = int(UncertaintyMethod::Gum);
+    gum.coverage = float(kept->coverage);
+    BudgetKeeper::Instance().Keep(gum, *kept);
+    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
+    archive.kind = -1;
+    archive.coverage = 2;
+    return {gum, archive};
+}
+
 class ResultsPage : public ::testing::Test {
 protected:
     ResultsPage()
@@ -114,6 +141,20 @@ protected:
         for (QComboBox* cb : {frame->amp_D1_CHECK_THT, frame->amp_D1_CHECK_USG, frame->amp_D1_CHECK_EL,
                               frame->amp_D1_CHECK_R})
             Select(cb, 0);
+    }
+    /// Asks for a protocol from a template that is not there (the maker says so in one box).
+    void MakeFromAMissingTemplate()
+    {
+        frame->edTempl_Dir->setText(dir.path());
+        frame->edTempl_Name->setText(QStringLiteral("no such template.xls"));
+        frame->ToExcellClick();
+    }
+    /// Exactly one box was given, with this caption and text.
+    void ExpectOneBox(const QString& caption, const QString& text) const
+    {
+        ASSERT_EQ(messages.Entries().size(), 1u) << messages.Texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.Entries()[0].caption, caption);
+        EXPECT_EQ(messages.Entries()[0].text, text);
     }
     int SelectedRow() const
     {
@@ -425,6 +466,14 @@ protected:
         if (still) dlclose(still);
     }
     void SetUp() override { frame->SetProtocolMaker(maker); }
+    /// The suites detected, every inspection passed, a 0...1000 device with the coefficient 1.
+    void PrepareRecord()
+    {
+        frame->DetectOfficeSuites();
+        AllInspectionsPass();
+        data.errorCoefficient = 1;
+        data.device.rangeHigh = 1000;
+    }
     static inline reports::ProtocolMakerModule* maker = nullptr;
 };
 
@@ -458,10 +507,7 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
 {
     if (!LibreOfficeInstalled())
         GTEST_SKIP() << "LibreOffice (libreoffice-calc) is needed for protocol tests";
-    frame->DetectOfficeSuites();
-    AllInspectionsPass();
-    data.errorCoefficient = 1;
-    data.device.rangeHigh = 1000;
+    PrepareRecord();
     data.device.signalLow = 4;
     data.device.signalHigh = 20;
     platform::SetText(data.device.serial, QStringLiteral("77/1"));
@@ -496,39 +542,18 @@ TEST_F(ResultsProtocol, TheProtocolIsMadeFromTheProgramsOwnRecordAndList)
     EXPECT_TRUE(frame->ToExcell->isEnabled());
 
     // the maker's own messages reach the program's message service
-    frame->edTempl_Dir->setText(dir.path());
-    frame->edTempl_Name->setText(QStringLiteral("нет такого.xls"));
-    frame->ToExcellClick();
+    MakeFromAMissingTemplate();
     EXPECT_EQ(frame->LastProtocolResult(), -16);
-    ASSERT_EQ(messages.Entries().size(), 1u);
-    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("Ошибка создания протокола"));
-    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Файл шаблона не существует"));
+    ExpectOneBox(QStringLiteral("Ошибка создания протокола"), QStringLiteral("Файл шаблона не существует"));
 }
 
 // A double click on a line shows the row's uncertainty budget (the procedure keeps one with every
 // point it adds); a row without one says so plainly.
 TEST_F(ResultsPage, ADoubleClickShowsTheRowsBudget)
 {
-    BudgetKeeper::Instance().Clear();
     platform::SetText(data.device.units, QStringLiteral("МПа"));
-    measure::TStatistics meas, ref;
-    for (measure::TStatistics* w : {&meas, &ref}) {
-        measure::Reset(*w);
-        w->windowSize = 60;
-    }
-    for (float v : {1.00f, 1.01f, 1.02f, 1.03f, 1.04f}) {
-        measure::AddWindow(meas, v);
-        measure::AddWindow(ref, 1.0f);
-    }
-    const Budget b = PressureBudget(ref, meas, 0, 1e-5f);
-    ResultRow gum = Row(1, 0.02f, 0.5f, 1, float(b.expanded));
-    gum.kind = 0;
-    gum.method = int(UncertaintyMethod::Gum);
-    gum.coverage = float(b.coverage);
-    BudgetKeeper::Instance().Keep(gum, b);
-    ResultRow archive = Row(2, 0.01f, 0.5f, 1);
-    archive.kind = -1;
-    archive.coverage = 2;
+    Budget b;
+    const auto [gum, archive] = BudgetRows(&b);
     Rows({gum, archive});
 
     window.resize(900, 500);
@@ -824,4 +849,252 @@ TEST(ResultsJournal, AChildKilledAfterThreeRowsIsRestoredOrSetAside)
         EXPECT_TRUE(messages.Entries().empty());
         EXPECT_FALSE(QFileInfo::exists(journal));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The English interface: what the page and the budget window show, and the boxes they give, follow
+// a switch of the language both ways; what goes into a protocol stays Russian.
+
+namespace {
+
+using testsupport::HasCyrillic;
+using testsupport::Russian;
+using testsupport::WindowTexts;
+
+// The window's texts and its table's cells (which WindowTexts leaves to the window).
+QMap<QString, QString> BudgetTexts(TFormBudget& w)
+{
+    QMap<QString, QString> out = WindowTexts(w);
+    for (int r = 0; r < w.tbl_Terms->rowCount(); ++r)
+        for (int c = 0; c < w.tbl_Terms->columnCount(); ++c)
+            if (const QTableWidgetItem* item = w.tbl_Terms->item(r, c))
+                out.insert(QStringLiteral("cell%1,%2").arg(r).arg(c), item->text());
+    return out;
+}
+
+} // namespace
+
+TEST_F(ResultsPage, TheOpenBudgetWindowFollowsTheLanguageBothWays)
+{
+    platform::SetText(data.device.units, QStringLiteral("МПа"));
+    Budget b;
+    const auto [gum, archive] = BudgetRows(&b);
+    Rows({gum, archive});
+    frame->ShowBudget(0);
+    TFormBudget* w = frame->BudgetWindow();
+    ASSERT_NE(w, nullptr);
+    const QMap<QString, QString> russian = BudgetTexts(*w);
+    ASSERT_FALSE(Russian(russian).isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Бюджет неопределённости точки"));
+    {
+        testsupport::ScopedEnglish english; // the window stays open through the switch
+        ASSERT_TRUE(english.Loaded());
+        const QMap<QString, QString> texts = BudgetTexts(*w);
+        EXPECT_TRUE(Russian(texts).isEmpty()) << Russian(texts).join(u'\n').toStdString();
+        EXPECT_EQ(texts.size(), russian.size());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Uncertainty budget of the point"));
+        EXPECT_EQ(w->tbl_Terms->item(0, 0)->text(), QStringLiteral("Sensor readings (SD of the mean)"));
+        EXPECT_EQ(w->tbl_Terms->item(2, 2)->text(), QStringLiteral("B, rectangular"));
+        EXPECT_EQ(w->tbl_Terms->horizontalHeaderItem(0)->text(), QStringLiteral("Component"));
+        EXPECT_TRUE(w->lab_Title->text().startsWith(QStringLiteral("Point 1: reference 1, measured ")));
+        EXPECT_TRUE(w->lab_Summary->text().endsWith(QStringLiteral(" MPa")))
+            << w->lab_Summary->text().toStdString();
+        EXPECT_EQ(w->lab_Note->text(),
+                  QStringLiteral("The U of this point comes from the GUM budget (JCGM 100:2008)."));
+        // the numbers do not change with the language
+        for (int r = 0; r < w->tbl_Terms->rowCount(); ++r)
+            for (int c : {1, 3, 4, 5, 6})
+                EXPECT_EQ(texts.value(QStringLiteral("cell%1,%2").arg(r).arg(c)),
+                          russian.value(QStringLiteral("cell%1,%2").arg(r).arg(c)));
+
+        // another row shown while English is on; a row without a budget says why in English
+        frame->ShowBudget(1);
+        EXPECT_EQ(w->lab_Note->text(), QStringLiteral("No uncertainty budget was kept: the point was "
+                                                      "transferred from the calibrator's archive."));
+        EXPECT_TRUE(Russian(BudgetTexts(*w)).isEmpty()) << Russian(BudgetTexts(*w)).join(u'\n').toStdString();
+        frame->ShowBudget(0);
+    }
+    // back in Russian: exactly what it showed before
+    EXPECT_EQ(BudgetTexts(*w), russian);
+    BudgetKeeper::Instance().Clear();
+}
+
+TEST_F(ResultsPage, InEnglishTheListsCaptionsVerdictsAndBoxesAreEnglish)
+{
+    const auto judged = [](ResultRow r) {
+        r.kind = 0;
+        r.limit = r.tolerance;
+        return r;
+    };
+    Rows({judged(Row(2.5f, 0.01f, 0.25f, 1, 0.625f)), judged(Row(250, 0.3f, 0.25f, 0, 1.0f))});
+    frame->SetVerification(true);
+    frame->RefreshResults();
+    const TResultsModel& m = *frame->Model();
+    const auto captions = [&] {
+        QStringList out;
+        for (int c = 0; c < m.columnCount(); ++c)
+            out << m.headerData(c, Qt::Horizontal).toString();
+        return out;
+    };
+    const QStringList russian = captions();
+    QStringList headerChanges;
+    QObject::connect(&m, &QAbstractItemModel::headerDataChanged,
+                     [&] { headerChanges << captions().join(u'|'); });
+    // a line the user selected stays selected through the switches
+    frame->lv_Results->selectRow(1);
+    {
+        testsupport::ScopedEnglish english;
+        // the view hears of the new captions (the language notice refreshes the list)
+        EXPECT_EQ(frame->edTempl_Name->placeholderText(), QStringLiteral("by verification kind"));
+        ASSERT_FALSE(headerChanges.isEmpty());
+        EXPECT_EQ(headerChanges.last(), captions().join(u'|'));
+        EXPECT_EQ(SelectedRow(), 1);
+        EXPECT_EQ(captions(), (QStringList{QStringLiteral("    №"), QStringLiteral("Reference"),
+                                           QStringLiteral("Measured"), QStringLiteral("Error, %"),
+                                           QStringLiteral("Tolerance, %"), QStringLiteral("Result"),
+                                           QStringLiteral("TUR")}));
+        EXPECT_EQ(m.Text(0, 5), QStringLiteral("conforms"));
+        EXPECT_EQ(m.Text(1, 5), QStringLiteral("Does not conform"));
+        const QString hint = m.data(m.index(0, 1), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(hint.startsWith(QStringLiteral("U = ")) &&
+                    hint.endsWith(QStringLiteral(" (the calibrator's documented budget). Double-click: the "
+                                                 "point's uncertainty budget")))
+            << hint.toStdString();
+        frame->SetVerification(false);
+        frame->RefreshResults();
+        EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Exp. uncert. U (k = 2)"));
+        frame->SetVerification(true);
+        frame->RefreshResults();
+
+        // the question before clearing, answered No
+        messages.QueueAnswer(false);
+        frame->BitBtnClearClick();
+        ASSERT_EQ(messages.Entries().size(), 1u);
+        EXPECT_TRUE(messages.Entries()[0].question);
+        EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Delete all measured values!"));
+        EXPECT_EQ(Results().count, 2);
+        frame->lv_Results->selectRow(1);
+    }
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(headerChanges.last(), russian.join(u'|'));
+    EXPECT_EQ(captions(), russian);
+    EXPECT_EQ(frame->edTempl_Name->placeholderText(), QStringLiteral("по виду поверки"));
+    EXPECT_EQ(m.Text(0, 5), QStringLiteral("cоответствует"));
+}
+
+// The inspection items show in the interface's language (the shell's walk gives them their English
+// captions), but the protocol takes the Russian verdict of the item chosen; a remark typed in its
+// place goes as typed.
+TEST_F(ResultsPage, AnInspectionItemGivesTheProtocolItsRussianTextInAnyLanguage)
+{
+    const QStringList english = {QStringLiteral("conforms"), QStringLiteral("does not conform")};
+    for (QComboBox* cb :
+         {frame->amp_D1_CHECK_THT, frame->amp_D1_CHECK_USG, frame->amp_D1_CHECK_EL, frame->amp_D1_CHECK_R})
+        for (int i = 0; i < 2; ++i)
+            cb->setItemText(i, english[i]); // what the walk does on a switch
+    AllInspectionsPass();
+    EXPECT_EQ(data.inspectionPassed, 1);
+    Select(frame->amp_D1_CHECK_R, 1);
+    EXPECT_EQ(data.inspectionPassed, 0);
+    frame->amp_D1_CHECK_EL->setEditText(QStringLiteral("a chipped housing"));
+    QMap<QString, QString> amp;
+    for (const auto& [name, text] : AmpFields({frame->amp_D1_CHECK_THT, frame->amp_D1_CHECK_USG,
+                                               frame->amp_D1_CHECK_EL, frame->amp_D1_CHECK_R}))
+        amp.insert(name, text);
+    EXPECT_EQ(amp.value(QStringLiteral("amp_D1_CHECK_THT")), QStringLiteral("соответствует"));
+    EXPECT_EQ(amp.value(QStringLiteral("amp_D1_CHECK_USG")), QStringLiteral("соответствует"));
+    EXPECT_EQ(amp.value(QStringLiteral("amp_D1_CHECK_R")), QStringLiteral("не соответствует"));
+    EXPECT_EQ(amp.value(QStringLiteral("amp_D1_CHECK_EL")), QStringLiteral("a chipped housing"));
+    // a remark that reads like an item's caption but is not the item chosen goes as typed too
+    Select(frame->amp_D1_CHECK_THT, -1);
+    frame->amp_D1_CHECK_THT->setEditText(QStringLiteral("conforms"));
+    EXPECT_EQ(AmpFieldText(frame->amp_D1_CHECK_THT), QStringLiteral("conforms"));
+}
+
+// The boxes of the crash journal at the start, in English.
+TEST_F(ResultsPage, TheJournalsBoxesSpeakEnglish)
+{
+    const QString journal = dir.filePath(QString::fromLatin1(kJournalFileName));
+    testsupport::ScopedEnglish english;
+    {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write("not a journal at all\n");
+    }
+    {
+        reports::ProtocolData other;
+        TFrame_Chk_result page(&host, nullptr, other);
+        page.RecoverJournal();
+        ASSERT_EQ(messages.Entries().size(), 1u);
+        EXPECT_EQ(messages.Entries()[0].caption, platform::Tr(QStringLiteral("Внимание")));
+        EXPECT_EQ(
+            messages.Entries()[0].text,
+            QStringLiteral("The results file of an unfinished verification\n %1\nis damaged: the results "
+                           "were not restored.\nThe file was kept as\n %2")
+                .arg(journal, page.Journal().BadPath()));
+        page.AddResultRow(Row(1, 0, 1, 1)); // journalled
+    }
+    messages.Clear();
+    messages.QueueAnswer(false);
+    reports::ProtocolData other;
+    TFrame_Chk_result page(&host, nullptr, other);
+    page.RecoverJournal();
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_TRUE(messages.Entries()[0].question);
+    EXPECT_EQ(messages.Entries()[0].text,
+              QStringLiteral("Results of an unfinished verification were found (1). Restore them?"));
+    for (const auto& e : messages.Entries())
+        EXPECT_FALSE(HasCyrillic(e.caption + e.text)) << e.text.toStdString();
+}
+
+// The protocol maker module speaks the program's language: its boxes come in English while the
+// protocol itself (its file name, its texts) stays Russian.
+TEST_F(ResultsProtocol, TheModulesBoxesFollowTheProgramsLanguage)
+{
+    if (!LibreOfficeInstalled())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc) is needed for protocol tests";
+    PrepareRecord();
+    platform::SetText(data.device.serial, QStringLiteral("78"));
+    platform::SetText(data.protocolNumber, QStringLiteral("E-78"));
+    Rows({Row(2.5f, 0.01f, 0.25f, 1), Row(250, 0.02f, 0.25f, 1)});
+    testsupport::ScopedEnglish english;
+    frame->ToExcellClick();
+    ASSERT_EQ(frame->LastProtocolResult(), 0) << messages.Texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(QFileInfo(frame->LastProtocolPath()).fileName(), QStringLiteral("Протокол поверки №78 .xls"));
+    frame->ToPdfClick();
+    const QString pdf = frame->LastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty()) << messages.Texts().join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("PDF from protocol"));
+    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("The protocol was saved as PDF:\n %1").arg(pdf));
+    // the protocol gone from its place
+    messages.Clear();
+    const QString made = frame->LastProtocolPath();
+    ASSERT_TRUE(QFile::remove(made));
+    frame->ToPdfClick();
+    ASSERT_EQ(messages.Entries().size(), 1u);
+    EXPECT_EQ(messages.Entries()[0].caption, QStringLiteral("PDF creation error"));
+    EXPECT_EQ(messages.Entries()[0].text, QStringLiteral("Protocol file not found:\n %1").arg(made));
+    // the module's own box
+    messages.Clear();
+    MakeFromAMissingTemplate();
+    EXPECT_EQ(frame->LastProtocolResult(), -16);
+    ExpectOneBox(QStringLiteral("Protocol creation error"),
+                 QStringLiteral("The template file does not exist"));
+}
+
+// Back in Russian, the module's boxes are Russian again: the language of one call does not stay in
+// the module.
+TEST_F(ResultsProtocol, AfterEnglishTheModuleSpeaksRussianAgain)
+{
+    Rows({Row(2.5f, 0.01f, 0.25f, 1)});
+    frame->DetectOfficeSuites();
+    {
+        testsupport::ScopedEnglish english;
+        MakeFromAMissingTemplate();
+    }
+    if (maker->GetState() != reports::ProtocolMakerModule::State::Loaded) GTEST_SKIP() << "no module";
+    messages.Clear();
+    MakeFromAMissingTemplate();
+    ExpectOneBox(QStringLiteral("Ошибка создания протокола"), QStringLiteral("Файл шаблона не существует"));
 }

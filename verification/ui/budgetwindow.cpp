@@ -1,5 +1,8 @@
 #include "verification/ui/budgetwindow.h"
 
+#include "platform/language.h"
+
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +14,8 @@
 
 namespace verification {
 namespace {
+
+using platform::Tr;
 
 // A value with four significant digits, in fixed notation ("—" when it is not a number).
 QString Number(double v)
@@ -41,13 +46,13 @@ QString TypeText(const BudgetTerm& t)
     if (t.type == TermType::A) return QStringLiteral("A");
     switch (t.distribution) {
     case Distribution::Rectangular:
-        return QStringLiteral("B, равномерное");
+        return Tr(QStringLiteral("B, равномерное"));
     case Distribution::Resolution:
-        return QStringLiteral("B, разрешение");
+        return Tr(QStringLiteral("B, разрешение"));
     case Distribution::Normal:
         break;
     }
-    return QStringLiteral("B, нормальное");
+    return Tr(QStringLiteral("B, нормальное"));
 }
 
 QString DivisorText(const BudgetTerm& t)
@@ -69,31 +74,26 @@ QString DivisorText(const BudgetTerm& t)
 
 QString UText(float u, const QString& unit)
 {
-    return std::isfinite(u) ? Number(u) + QLatin1Char(' ') + unit : QStringLiteral("не известна");
+    return std::isfinite(u) ? Number(u) + QLatin1Char(' ') + unit : Tr(QStringLiteral("не известна"));
 }
 
 } // namespace
 
 QStringList BudgetTermTexts(const BudgetTerm& t)
 {
-    return {t.name,      Number(t.value), TypeText(t), DivisorText(t), Number(t.sensitivity),
+    return {Tr(t.name),  Number(t.value), TypeText(t), DivisorText(t), Number(t.sensitivity),
             Number(t.u), Dof(t.dof)};
 }
 
 TFormBudget::TFormBudget(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFormBudget"));
-    setWindowTitle(QStringLiteral("Бюджет неопределённости точки"));
     auto* layout = new QVBoxLayout(this);
     lab_Title = new QLabel(this);
     lab_Title->setObjectName(QStringLiteral("lab_Title"));
     layout->addWidget(lab_Title);
     tbl_Terms = new QTableWidget(0, 7, this);
     tbl_Terms->setObjectName(QStringLiteral("tbl_Terms"));
-    tbl_Terms->setHorizontalHeaderLabels({QStringLiteral("Составляющая"), QStringLiteral("Значение"),
-                                          QStringLiteral("Тип"), QStringLiteral("Делитель"),
-                                          QStringLiteral("Коэф. чувствительности"), QStringLiteral("u"),
-                                          QStringLiteral("ν")});
     tbl_Terms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_Terms->verticalHeader()->hide();
     tbl_Terms->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -106,16 +106,39 @@ TFormBudget::TFormBudget(QWidget* parent) : QDialog(parent)
     lab_Note->setObjectName(QStringLiteral("lab_Note"));
     lab_Note->setWordWrap(true);
     layout->addWidget(lab_Note);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-    close->setObjectName(QStringLiteral("btn_Close"));
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("btn_Close"));
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+    layout->addWidget(m_close, 0, Qt::AlignRight);
     resize(820, 380);
+    ShowTexts();
 }
 
-void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
+void TFormBudget::changeEvent(QEvent* e)
 {
-    lab_Title->setText(QStringLiteral("Точка %1: эталон %2, измеренное %3 %4")
+    if (e->type() == QEvent::LanguageChange) ShowTexts();
+    QDialog::changeEvent(e);
+}
+
+void TFormBudget::ShowTexts()
+{
+    setWindowTitle(Tr(QStringLiteral("Бюджет неопределённости точки")));
+    tbl_Terms->setHorizontalHeaderLabels({Tr(QStringLiteral("Составляющая")), Tr(QStringLiteral("Значение")),
+                                          Tr(QStringLiteral("Тип")), Tr(QStringLiteral("Делитель")),
+                                          Tr(QStringLiteral("Коэф. чувствительности")), QStringLiteral("u"),
+                                          QStringLiteral("ν")});
+    m_close->setText(Tr(QStringLiteral("Закрыть")));
+    if (m_shown) ShowRow(m_row, m_number, m_unit);
+}
+
+void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& russianUnit)
+{
+    m_shown = true;
+    m_row = row;
+    m_number = number;
+    m_unit = russianUnit;
+    const QString unit = Tr(russianUnit); // the units are phrases of the program
+    lab_Title->setText(Tr(QStringLiteral("Точка %1: эталон %2, измеренное %3 %4"))
                            .arg(number)
                            .arg(Number(row.reference), Number(row.measured), unit));
     const Budget* b = BudgetKeeper::Instance().Find(row);
@@ -126,10 +149,11 @@ void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
             QStringLiteral("U = %1, %2").arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
         lab_Note->setText(
             IsArchiveRow(row)
-                ? QStringLiteral(
-                      "Бюджет неопределённости не сохранён: точка перенесена из архива калибратора.")
-                : QStringLiteral("Бюджет неопределённости не сохранён: список восстановлен после перезапуска "
-                                 "программы или точка добавлена не процедурой поверки."));
+                ? Tr(QStringLiteral(
+                      "Бюджет неопределённости не сохранён: точка перенесена из архива калибратора."))
+                : Tr(QStringLiteral(
+                      "Бюджет неопределённости не сохранён: список восстановлен после перезапуска "
+                      "программы или точка добавлена не процедурой поверки.")));
         return;
     }
     tbl_Terms->show();
@@ -147,11 +171,11 @@ void TFormBudget::ShowRow(const ResultRow& row, int number, const QString& unit)
                              .arg(Number(b->combined), Dof(b->effectiveDof), CoverageText(float(b->coverage)),
                                   Number(b->expanded), unit));
     if (row.method == int(UncertaintyMethod::Gum))
-        lab_Note->setText(QStringLiteral("U этой точки получена по бюджету GUM (JCGM 100:2008)."));
+        lab_Note->setText(Tr(QStringLiteral("U этой точки получена по бюджету GUM (JCGM 100:2008).")));
     else
         lab_Note->setText(
-            QStringLiteral("U этой точки получена по документированному бюджету калибратора: U = "
-                           "%1, %2. Бюджет по GUM из тех же данных приведён для сравнения.")
+            Tr(QStringLiteral("U этой точки получена по документированному бюджету калибратора: U = "
+                              "%1, %2. Бюджет по GUM из тех же данных приведён для сравнения."))
                 .arg(UText(row.uncertainty, unit), CoverageText(row.coverage)));
 }
 

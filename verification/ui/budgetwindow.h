@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace verification {
@@ -23,12 +24,27 @@ public:
     explicit TFormBudget(QWidget* parent = nullptr);
 
     /// Shows the budget of `row`, number `number` (from 1) of the list, its values in `unit`.
+    /// `unit` is the unit as the program keeps it (Russian); the window shows it in the interface's
+    /// language and follows a switch of the language while it is open.
     void ShowRow(const ResultRow& row, int number, const QString& unit);
 
     QLabel* lab_Title;
     QTableWidget* tbl_Terms;
     QLabel* lab_Summary; ///< u_c, ν_eff, k and U
     QLabel* lab_Note;    ///< how the row's U was worked out, or why there is no budget
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    /// The window's own texts and the row shown, in the interface's language.
+    void ShowTexts();
+
+    QPushButton* m_close;
+    bool m_shown = false; ///< a row was shown: m_row, m_number and m_unit hold it
+    ResultRow m_row{};
+    int m_number = 0;
+    QString m_unit;
 };
 
 } // namespace verification

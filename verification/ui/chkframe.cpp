@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -48,13 +47,19 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 const QColor kPassColour(0, 128, 0); // 32768
 const QColor kFailColour(255, 0, 0); // 255
-const QString kUnratedHint = QStringLiteral("Погрешность эталона не нормирована при этой температуре");
-const QString kListFullHint = QStringLiteral("Список результатов заполнен (200)");
-const QString kNotSettled = QStringLiteral("не установилось");
-const QString kOtherRuleHint =
-    QStringLiteral("В списке результатов точки другого вида поверки, другого правила принятия решения или "
-                   "другого метода оценки неопределённости: в один протокол они не войдут. Сформируйте "
-                   "протокол или очистите список.");
+using platform::Tr;
+
+const char* const kUnratedHint = platform::Phrase("Погрешность эталона не нормирована при этой температуре");
+const char* const kListFullHint = platform::Phrase("Список результатов заполнен (200)");
+const char* const kOtherRuleHint =
+    platform::Phrase("В списке результатов точки другого вида поверки, другого правила принятия решения или "
+                     "другого метода оценки неопределённости: в один протокол они не войдут. Сформируйте "
+                     "протокол или очистите список.");
+
+QString TrPhrase(const char* phrase)
+{
+    return Tr(QString::fromUtf8(phrase));
+}
 
 using devlink::Named;
 
@@ -121,9 +126,9 @@ public:
         *low = Scaling().physMin;
         *high = Scaling().physMax;
         if (std::isfinite(*low) && std::isfinite(*high) && *low != *high) return true;
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка"),
-                                  QStringLiteral("Не указан диапазон вторичного прибора: задайте пределы "
-                                                 "шкалы его выходного сигнала."));
+        platform::Messages().Show(platform::MessageService::Kind::Error, Tr(QStringLiteral("Ошибка")),
+                                  Tr(QStringLiteral("Не указан диапазон вторичного прибора: задайте пределы "
+                                                    "шкалы его выходного сигнала.")));
         return false;
     }
 
@@ -643,7 +648,7 @@ void TFrame_Chk::ShowCoverage()
         const bool shown = m_run->PointReady() && p.method == int(UncertaintyMethod::Gum) && p.coverage > 0;
         k = shown ? QStringLiteral("GUM, ") + CoverageText(p.coverage) : QStringLiteral("GUM");
     }
-    lab_U_caption->setText(QStringLiteral("Расш. неопр. U (%1):").arg(k));
+    lab_U_caption->setText(Tr(QStringLiteral("Расш. неопр. U (%1):")).arg(k));
 }
 
 void TFrame_Chk::SensorChanged(sensors::TFrameSensor* frame)
@@ -729,6 +734,12 @@ void TFrame_Chk::changeEvent(QEvent* e)
     if (e->type() == QEvent::LanguageChange && m_run) {
         RefreshUnitLabels();
         ShowEmulatedSignal();
+        // the state texts the page has set since (hints, the point's settling, the captions that
+        // carry a count or a note)
+        if (!lab_U_note->text().isEmpty()) ShowUncertaintyNote(true);
+        ShowSettling();
+        ShowCoverage();
+        RefreshAddButton();
     }
     devlink::TDeviceFrame::changeEvent(e);
 }
@@ -747,7 +758,7 @@ void TFrame_Chk::RefreshUnitLabels()
     lab_Err_unit->setText(e);
     lab_Err_ok_unit->setText(e);
     if (measure::TFormGraphChk* w = Host() ? Host()->VerificationChart() : nullptr) {
-        w->Chart()->SetAxisTitle(measure::ChartAxis::Left, s.physUnit);
+        w->Chart()->SetAxisTitle(measure::ChartAxis::Left, platform::Tr(s.physUnit));
         w->Chart()->SetAxisTitle(measure::ChartAxis::Right, QStringLiteral("%"));
     }
 }
@@ -837,8 +848,7 @@ void TFrame_Chk::ShowPoint()
     const bool unknownU = !std::isfinite(p.uncertainty);
     lab_U->setText(unknownU ? QStringLiteral("—") : sensors::FixedText(p.uncertainty, n));
     const bool unrated = m_run->CurrentKind() == KindTemperature && unknownU;
-    lab_U->setToolTip(unrated ? kUnratedHint : QString());
-    lab_U_note->setText(unrated ? kUnratedHint : QString());
+    ShowUncertaintyNote(unrated);
     ShowCoverage();
     const float ratio = m_run->Ratio();
     lab_TUR->setText(std::isfinite(ratio) ? sensors::FixedText(ratio, 1) : QString());
@@ -854,21 +864,27 @@ void TFrame_Chk::ShowPoint()
     RefreshAddButton();
 }
 
+void TFrame_Chk::ShowUncertaintyNote(bool unrated)
+{
+    lab_U->setToolTip(unrated ? TrPhrase(kUnratedHint) : QString());
+    lab_U_note->setText(unrated ? TrPhrase(kUnratedHint) : QString());
+}
+
 void TFrame_Chk::ShowSettling()
 {
     QString text;
     switch (m_run->Running() ? m_run->PointSettling() : Settling::Unknown) {
     case Settling::TooFew:
-        text = kNotSettled + QStringLiteral(": мало показаний");
+        text = Tr(QStringLiteral("не установилось: мало показаний"));
         break;
     case Settling::Drifting:
-        text = kNotSettled + QStringLiteral(": показания дрейфуют");
+        text = Tr(QStringLiteral("не установилось: показания дрейфуют"));
         break;
     case Settling::Unsteady:
-        text = kNotSettled + QStringLiteral(": разброс показаний меняется");
+        text = Tr(QStringLiteral("не установилось: разброс показаний меняется"));
         break;
     case Settling::Settled:
-        text = QStringLiteral("установилось");
+        text = Tr(QStringLiteral("установилось"));
         break;
     case Settling::Unknown:
         break;
@@ -915,18 +931,16 @@ void TFrame_Chk::RefreshAddButton()
                            (first.kind != m_run->CurrentKind() || first.rule != m_run->Data().decisionRule ||
                             first.method != int(m_run->Method()));
     Btn_ToReport->setEnabled(m_run->PointReady() && !full && !otherRule);
-    Btn_ToReport->setToolTip(full ? kListFullHint : otherRule ? kOtherRuleHint : QString());
+    Btn_ToReport->setToolTip(full        ? TrPhrase(kListFullHint)
+                             : otherRule ? TrPhrase(kOtherRuleHint)
+                                         : QString());
     // readings still moving give the point a larger spread and U: the caption says to wait (the
-    // point may still be added); the caption itself is the translated one, whatever the language
-    static const QString note = QStringLiteral(" (") + kNotSettled + QLatin1Char(')');
-    QString add = Btn_ToReport->text();
-    if (add.endsWith(note)) add.chop(note.size());
+    // point may still be added). The captions are made whole here, so that they follow the
+    // language whatever count or note they carry.
     const bool wait = m_run->Running() && NotSettled(m_run->PointSettling());
-    Btn_ToReport->setText(wait ? add + note : add);
-    static const QRegularExpression tail(QStringLiteral("\\s*(\\(\\d+/\\d+\\))?\\s*$"));
-    QString caption = PageControl_Chk->tabText(2);
-    caption.remove(tail);
-    PageControl_Chk->setTabText(2, caption + QStringLiteral(" (%1/%2)   ").arg(count).arg(kMaxRows));
+    Btn_ToReport->setText(wait ? Tr(QStringLiteral("Добавить в протокол (не установилось)"))
+                               : Tr(QStringLiteral("Добавить в протокол")));
+    PageControl_Chk->setTabText(2, Tr(QStringLiteral("   Результаты (%1/%2)   ")).arg(count).arg(kMaxRows));
 }
 
 } // namespace verification

@@ -171,6 +171,8 @@ private:
     void ShowPoint();
     void RefreshAddButton();
     void ShowSettling();
+    /// The note (and hint) of a U the reference thermometer's type does not rate, or none.
+    void ShowUncertaintyNote(bool unrated);
     void ShowCoverage();
     void SetToleranceText(const QString& text);
     bool Up() const;

@@ -3,6 +3,7 @@
 #include "link/ui/framekit.h"
 #include "link/interface.h"
 #include "platform/cp1251.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "sensors/ui/fieldchecks.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,10 +32,10 @@ const QColor kAmber(255, 191, 0);
 
 using devlink::Caption;
 
-QString Limits(float min, float max, const char* unit)
+// The hint of a condition outside its limits; `text` a phrase with the limits as %1 and %2.
+QString Limits(float min, float max, const char* phrase)
 {
-    return QStringLiteral("Вне нормальных условий поверки: ") + sensors::CompactText(min) +
-           QStringLiteral("...") + sensors::CompactText(max) + QString::fromUtf8(unit);
+    return platform::Tr(QString::fromUtf8(phrase)).arg(sensors::CompactText(min), sensors::CompactText(max));
 }
 
 } // namespace
@@ -242,15 +244,25 @@ void TFrame_ReportParam::CheckCondition(QLineEdit* field)
     const ConditionLimits& l = m_limits;
     QString hint;
     if (field == amp_CD_TEMP && OutsideNormal(field->text(), l.tempMin, l.tempMax))
-        hint = Limits(l.tempMin, l.tempMax, " °С");
+        hint = Limits(l.tempMin, l.tempMax, platform::Phrase("Вне нормальных условий поверки: %1...%2 °С"));
     else if (field == amp_CD_HUM && OutsideNormal(field->text(), l.humMin, l.humMax))
-        hint = Limits(l.humMin, l.humMax, " %");
+        hint = Limits(l.humMin, l.humMax, platform::Phrase("Вне нормальных условий поверки: %1...%2 %"));
     else if (field == amp_CD_PRES && OutsideNormal(field->text(), l.presMin, l.presMax))
-        hint = Limits(l.presMin, l.presMax, " мм рт.ст.");
+        hint = Limits(l.presMin, l.presMax,
+                      platform::Phrase("Вне нормальных условий поверки: %1...%2 мм рт.ст."));
     QPalette p = field->palette();
     p.setColor(QPalette::Base, hint.isEmpty() ? palette().color(QPalette::Base) : kAmber);
     field->setPalette(p);
     field->setToolTip(hint);
+}
+
+void TFrame_ReportParam::changeEvent(QEvent* e)
+{
+    // the hints of conditions outside their limits, in the new language
+    if (e->type() == QEvent::LanguageChange)
+        for (QLineEdit* field : ConditionFields())
+            CheckCondition(field);
+    QFrame::changeEvent(e);
 }
 
 void TFrame_ReportParam::SetConditionLimits(const ConditionLimits& limits)
@@ -279,8 +291,8 @@ void TFrame_ReportParam::VTM_readClick()
     switch (r.status) {
     case ConditionsReading::Status::LibraryMissing:
     case ConditionsReading::Status::CannotLoad: {
-        QString text = QStringLiteral("Библиотека ") + QString::fromLatin1(kMeterLibrary) +
-                       QStringLiteral(" не найдена");
+        QString text =
+            platform::Tr(QStringLiteral("Библиотека %1 не найдена")).arg(QString::fromLatin1(kMeterLibrary));
         if (!r.loaderError.isEmpty()) text += QStringLiteral("\n") + r.loaderError;
         platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Error"), text);
         return;

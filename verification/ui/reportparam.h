@@ -100,6 +100,9 @@ public:
     QComboBox* cb_MANOR_Class;
     QLineEdit* amp_CD_VRCOEFF;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     /// The fields the copy rules copy as text, and the three condition fields.
     std::array<QLineEdit*, 6> CopiedFields() const;

@@ -6,6 +6,7 @@
 #include "link/ui/pagehost.h"
 #include "platform/cp1251.h"
 #include "platform/filewrite.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
 #include "verification/protocolmakerabi.h"
@@ -41,6 +42,8 @@ Q_LOGGING_CATEGORY(lcResults, "lorik.verification.results")
 namespace verification {
 namespace {
 
+using platform::Tr;
+
 const QString kConforms = QStringLiteral("соответствует");
 const QString kNotConforms = QStringLiteral("не соответствует");
 
@@ -50,7 +53,9 @@ QComboBox* Inspection(QWidget* parent, const char* name)
     cb->setObjectName(QString::fromLatin1(name));
     cb->setEditable(true); // a remark may be typed; a text that is no item does not pass
     cb->setInsertPolicy(QComboBox::NoInsert);
-    cb->addItems({kConforms, kNotConforms});
+    // each item keeps its protocol text: the item's caption follows the interface's language
+    cb->addItem(kConforms, kConforms);
+    cb->addItem(kNotConforms, kNotConforms);
     cb->setCurrentIndex(-1);
     return cb;
 }
@@ -76,8 +81,14 @@ QString AmpFieldText(const QWidget* control)
     if (const auto* e = qobject_cast<const QLineEdit*>(control)) return e->text();
     if (const auto* m = qobject_cast<const QPlainTextEdit*>(control))
         return m->toPlainText().remove(QLatin1Char('\r'));
-    if (const auto* cb = qobject_cast<const QComboBox*>(control))
+    if (const auto* cb = qobject_cast<const QComboBox*>(control)) {
+        // an item as it stands gives its protocol text (the caption may be in another language);
+        // a typed remark goes as typed
+        const int i = cb->currentIndex();
+        const QVariant own = i >= 0 ? cb->itemData(i) : QVariant();
+        if (own.isValid() && cb->currentText() == cb->itemText(i)) return own.toString();
         return cb->currentText().remove(QLatin1Char('\r'));
+    }
     if (const auto* c = qobject_cast<const QCheckBox*>(control)) return c->text();
     return {};
 }
@@ -184,7 +195,7 @@ TFrame_Chk_result::TFrame_Chk_result(devlink::IPageHost* host, QWidget* parent, 
     edTempl_Name = new QLineEdit(templ);
     edTempl_Name->setObjectName(QStringLiteral("edTempl_Name"));
     edTempl_Name->setReadOnly(true);
-    edTempl_Name->setPlaceholderText(QStringLiteral("по виду поверки"));
+    edTempl_Name->setPlaceholderText(Tr(QStringLiteral("по виду поверки")));
     btn_SetDirTemplates = Button(templ, "btn_SetDirTemplates", "выбрать");
     pn_TemplExplore = new QFrame(templ);
     pn_TemplExplore->setObjectName(QStringLiteral("pn_TemplExplore"));
@@ -367,7 +378,7 @@ void TFrame_Chk_result::Btn_RemoveLineClick()
 
 void TFrame_Chk_result::BitBtnClearClick()
 {
-    if (!platform::Messages().Ask(QString(), QStringLiteral("Удалить все измеренные значения!"))) return;
+    if (!platform::Messages().Ask(QString(), Tr(QStringLiteral("Удалить все измеренные значения!")))) return;
     ClearRows(m_results);
     RefreshResults();
 }
@@ -381,8 +392,8 @@ void TFrame_Chk_result::btn_SetDirTemplatesClick()
     }
     const QString file = chooseTemplate
                              ? chooseTemplate(folder)
-                             : QFileDialog::getOpenFileName(this, QStringLiteral("Шаблон протокола"), folder,
-                                                            QStringLiteral("Excel files (*.xls)"));
+                             : QFileDialog::getOpenFileName(this, Tr(QStringLiteral("Шаблон протокола")),
+                                                            folder, QStringLiteral("Excel files (*.xls)"));
     if (file.isEmpty()) return;
     const QFileInfo fi(file);
     edTempl_Name->setText(fi.fileName());
@@ -516,8 +527,9 @@ void TFrame_Chk_result::ToPdfClick()
     if (m_making || m_lastPath.isEmpty()) return;
     m_lastPdf.clear();
     if (!QFileInfo(m_lastPath).isFile()) {
-        platform::Messages().Show(platform::MessageService::Kind::Error, QStringLiteral("Ошибка создания PDF"),
-                                  QStringLiteral("Файл протокола не найден:\n %1").arg(m_lastPath));
+        platform::Messages().Show(platform::MessageService::Kind::Error,
+                                  Tr(QStringLiteral("Ошибка создания PDF")),
+                                  Tr(QStringLiteral("Файл протокола не найден:\n %1")).arg(m_lastPath));
         return;
     }
     const QString pdf =
@@ -527,7 +539,7 @@ void TFrame_Chk_result::ToPdfClick()
     ToExcell->setEnabled(false);
     UpdatePdfButton();
     const QString waiting = Label_wait->text();
-    Label_wait->setText(QStringLiteral("Создание PDF ..."));
+    Label_wait->setText(Tr(QStringLiteral("Создание PDF ...")));
     Label_wait->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const int result = m_maker->ExportPdf(m_lastPath, pdf, [host](const QString& path) {
@@ -544,8 +556,9 @@ void TFrame_Chk_result::ToPdfClick()
     }
     if (result != 0) return; // the module has said why
     m_lastPdf = pdf;
-    platform::Messages().Show(platform::MessageService::Kind::Information, QStringLiteral("PDF из протокола"),
-                              QStringLiteral("Протокол сохранён в PDF:\n %1").arg(pdf));
+    platform::Messages().Show(platform::MessageService::Kind::Information,
+                              Tr(QStringLiteral("PDF из протокола")),
+                              Tr(QStringLiteral("Протокол сохранён в PDF:\n %1")).arg(pdf));
 }
 
 void TFrame_Chk_result::WarmUpOffice()
@@ -560,6 +573,16 @@ void TFrame_Chk_result::WarmUpOffice()
         if (m_maker->WarmUp() != 0) m_warmTimer->stop(); // ready, or it cannot be
     });
     m_warmTimer->start();
+}
+
+void TFrame_Chk_result::changeEvent(QEvent* event)
+{
+    // the list's column captions and verdicts, and the template's hint, in the new language
+    if (event->type() == QEvent::LanguageChange) {
+        m_model->TextsChanged();
+        edTempl_Name->setPlaceholderText(Tr(QStringLiteral("по виду поверки")));
+    }
+    QFrame::changeEvent(event);
 }
 
 void TFrame_Chk_result::showEvent(QShowEvent* event)
@@ -584,11 +607,13 @@ void TFrame_Chk_result::RecoverJournal()
         ClearRows(m_results);
         m_journalActive = true;
         m_recovering = false;
-        QString text = QStringLiteral("Файл результатов незавершённой поверки\n %1\nповреждён: результаты не "
-                                      "восстановлены.")
-                           .arg(m_journal.Path());
-        if (kept) text += QStringLiteral("\nФайл сохранён как\n %1").arg(m_journal.BadPath());
-        platform::Messages().Show(platform::MessageService::Kind::Warning, QStringLiteral("Внимание"), text);
+        QString text =
+            Tr(QStringLiteral("Файл результатов незавершённой поверки\n %1\nповреждён: результаты не "
+                              "восстановлены."))
+                .arg(m_journal.Path());
+        if (kept) text += Tr(QStringLiteral("\nФайл сохранён как\n %1")).arg(m_journal.BadPath());
+        platform::Messages().Show(platform::MessageService::Kind::Warning, Tr(QStringLiteral("Внимание")),
+                                  text);
         return;
     }
     case ResultJournal::ReadResult::Ok: {
@@ -598,7 +623,8 @@ void TFrame_Chk_result::RecoverJournal()
             break;
         }
         const bool restore = platform::Messages().Ask(
-            QString(), QStringLiteral("Найдены результаты незавершённой поверки (%1). Восстановить?").arg(n));
+            QString(),
+            Tr(QStringLiteral("Найдены результаты незавершённой поверки (%1). Восстановить?")).arg(n));
         if (!restore) {
             m_journal.Retire();
             break;

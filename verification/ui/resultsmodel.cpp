@@ -33,6 +33,12 @@ void TResultsModel::Refresh()
     endResetModel();
 }
 
+void TResultsModel::TextsChanged()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (m_count > 0) Q_EMIT dataChanged(index(0, 0), index(m_count - 1, ColumnCount - 1));
+}
+
 int TResultsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;
@@ -131,7 +137,8 @@ QString TResultsModel::Text(int row, int column) const
     case ColVerdict:
         if (!verdicts) return QStringLiteral(" ");
         // the first letter of the positive verdict is a Latin "c", as the program always wrote it
-        return r.pass ? QStringLiteral("cоответствует") : QStringLiteral("Не соответствует");
+        return r.pass ? platform::Tr(QStringLiteral("cоответствует"))
+                      : platform::Tr(QStringLiteral("Не соответствует"));
     case ColTur: {
         const float t = Tur(row);
         return std::isfinite(t) ? sensors::FixedText(t, 1) : QStringLiteral("—");
@@ -159,11 +166,12 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         if (index.row() < 0 || index.row() >= m_count) return {};
         const ResultRow& r = m_list.rows[index.row()];
-        return QStringLiteral("U = %1, %2 (%3). Двойной щелчок: бюджет неопределённости точки")
-            .arg(sensors::FixedText(r.uncertainty, std::clamp(int(m_data.decimals), 0, 6)), RowCoverage(r),
-                 UncertaintyMethodName(r.method == int(UncertaintyMethod::Gum) && !IsArchiveRow(r)
-                                           ? UncertaintyMethod::Gum
-                                           : UncertaintyMethod::Documented));
+        return platform::Tr(QStringLiteral("U = %1, %2 (%3). Двойной щелчок: бюджет неопределённости точки"))
+            .arg(
+                sensors::FixedText(r.uncertainty, std::clamp(int(m_data.decimals), 0, 6)), RowCoverage(r),
+                platform::Tr(UncertaintyMethodName(r.method == int(UncertaintyMethod::Gum) && !IsArchiveRow(r)
+                                                       ? UncertaintyMethod::Gum
+                                                       : UncertaintyMethod::Documented)));
     }
     case Qt::TextAlignmentRole:
         return index.column() == ColVerdict ? int(Qt::AlignLeft | Qt::AlignVCenter)

@@ -43,6 +43,9 @@ public:
     bool ListUnit(ErrorUnit* unit) const;
     /// Rebuilds the table from the list.
     void Refresh();
+    /// The captions and texts in the interface's new language: the views redraw them, keeping
+    /// their selection.
+    void TextsChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
