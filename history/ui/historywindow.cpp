@@ -306,7 +306,12 @@ void TForm_History::ShowHead()
 void TForm_History::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) ShowTexts();
+    if (event->type() != QEvent::LanguageChange) return;
+    ShowTexts();
+    // the columns fit their captions in the new language (a long list keeps its widths, as on loading)
+    if (m_instrumentCount <= kFitRows) lv_Instruments->resizeColumnsToContents();
+    if (lv_Due->model() && lv_Due->model()->rowCount() <= kFitRows) lv_Due->resizeColumnsToContents();
+    lv_Events->resizeColumnsToContents();
 }
 
 void TForm_History::showEvent(QShowEvent* event)
