@@ -105,6 +105,11 @@ public:
     std::function<void(TFrameSensor*)> onChange;
 
 
+protected:
+    /// The texts the frame shows of its state (the unified signal's unit, the USO item) follow
+    /// the interface's language.
+    void changeEvent(QEvent* e) override;
+
 private:
     SensorKind KindOfSelection() const;
     void KeepAutoOff();
