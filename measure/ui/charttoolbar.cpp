@@ -143,11 +143,11 @@ void TChartToolBar::Press(const QString& name)
 
 void TChartToolBar::Save()
 {
-    const QString picture = chooseSaveFile(
-        {platform::Tr(QStringLiteral("Сохранение графика")),
-         {platform::Tr(QStringLiteral("График измерения (*.bmp)")), platform::Tr(QStringLiteral("График измерения (*.png)"))},
-         DefaultFileName(m_stem, QStringLiteral("bmp")),
-         QStringLiteral("bmp")});
+    const QString picture = chooseSaveFile({platform::Tr(QStringLiteral("Сохранение графика")),
+                                            {platform::Tr(QStringLiteral("График измерения (*.bmp)")),
+                                             platform::Tr(QStringLiteral("График измерения (*.png)"))},
+                                            DefaultFileName(m_stem, QStringLiteral("bmp")),
+                                            QStringLiteral("bmp")});
     if (!picture.isEmpty()) {
         QByteArray bytes;
         QBuffer buffer(&bytes);

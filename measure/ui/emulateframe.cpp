@@ -229,9 +229,11 @@ void TFrameEmulate::ShowLimits(bool show, bool outside)
         return;
     }
     const QString range = Frame_ValueControl1->Spinner().RangeText();
-    Label_Limits->setText(outside ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. Допустимый диапазон: %1"))
-                                        .arg(range)
-                                  : platform::Tr(QStringLiteral("Допустимый диапазон: %1")).arg(range));
+    Label_Limits->setText(
+        outside
+            ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. Допустимый диапазон: %1"))
+                  .arg(range)
+            : platform::Tr(QStringLiteral("Допустимый диапазон: %1")).arg(range));
 }
 
 void TFrameEmulate::changeEvent(QEvent* e)

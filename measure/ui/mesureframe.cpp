@@ -1,17 +1,17 @@
 #include "measure/ui/mesureframe.h"
 
+#include "base/numbers.h"
 #include "link/ui/pagehost.h"
+#include "measure/reportmodel.h"
 #include "measure/ui/chartpanel.h"
 #include "measure/ui/charttoolbar.h"
 #include "measure/ui/chartview.h"
-#include "measure/reportmodel.h"
 #include "measure/ui/reportview.h"
 #include "measure/ui/sheetexport.h"
 #include "platform/delay.h"
 #include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
-#include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
 
 #include <QApplication>
@@ -380,8 +380,9 @@ int TFrameMesure::OfferRecovery()
     int loaded = 0;
     if (readable && !c.rows.empty()) {
         const QString question =
-            platform::Tr(QStringLiteral("Измерение, начатое %1, не было завершено.\nЕго журнал хранит %2 строк:\n%3\n\n"
-                                        "Загрузить их в список и график?"))
+            platform::Tr(QStringLiteral(
+                             "Измерение, начатое %1, не было завершено.\nЕго журнал хранит %2 строк:\n%3\n\n"
+                             "Загрузить их в список и график?"))
                 .arg(c.start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
                 .arg(c.rows.size())
                 .arg(QDir::toNativeSeparators(path));
@@ -393,10 +394,11 @@ int TFrameMesure::OfferRecovery()
         for (const QString& p : old.mid(0, 20))
             names << QFileInfo(p).fileName();
         if (old.size() > 20) names << QStringLiteral("... (%1)").arg(old.size());
-        if (platform::Messages().Ask(QString(),
-                                     platform::Tr(QStringLiteral("Журналы измерений старше %1 дней:\n%2\n\nУдалить их?"))
-                                         .arg(kOldJournalDays)
-                                         .arg(names.join(QLatin1Char('\n'))))) {
+        if (platform::Messages().Ask(
+                QString(),
+                platform::Tr(QStringLiteral("Журналы измерений старше %1 дней:\n%2\n\nУдалить их?"))
+                    .arg(kOldJournalDays)
+                    .arg(names.join(QLatin1Char('\n'))))) {
             bool all = true;
             for (const QString& p : old)
                 all = QFile::remove(p) && all;

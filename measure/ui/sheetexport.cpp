@@ -69,9 +69,10 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
     }
     if (r == 0) {
         if (!path.isEmpty() &&
-            platform::Messages().Ask(QString(), platform::Tr(QStringLiteral("Таблица сохранена в файл\n %1\n\n"
-                                                                            "Открыть папку с таблицей?"))
-                                                    .arg(QDir::toNativeSeparators(path))) &&
+            platform::Messages().Ask(QString(),
+                                     platform::Tr(QStringLiteral("Таблица сохранена в файл\n %1\n\n"
+                                                                 "Открыть папку с таблицей?"))
+                                         .arg(QDir::toNativeSeparators(path))) &&
             openFolder)
             openFolder(QFileInfo(path).absolutePath());
         return ExportResult::Done;
@@ -83,8 +84,8 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
     if (r == -6 && !path.isEmpty()) {
         // the office says nothing of why it did not store: the folder tells what it can
         const int why = platform::WhyNotWritable(QFileInfo(path).absolutePath());
-        const QString reason =
-            why != 0 ? platform::FileErrorText(why) : platform::Tr(QStringLiteral("LibreOffice Calc не записал файл"));
+        const QString reason = why != 0 ? platform::FileErrorText(why)
+                                        : platform::Tr(QStringLiteral("LibreOffice Calc не записал файл"));
         Error(platform::Tr(QStringLiteral("Таблица не сохранена в файл\n %1\nПричина: %2."))
                   .arg(QDir::toNativeSeparators(path), reason));
         return ExportResult::Failed;

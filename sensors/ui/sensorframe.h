@@ -104,7 +104,6 @@ public:
     /// Called with the frame after every recomputation (the embedding page installs it).
     std::function<void(TFrameSensor*)> onChange;
 
-
 protected:
     /// The texts the frame shows of its state (the unified signal's unit, the USO item) follow
     /// the interface's language.

@@ -2,8 +2,8 @@
 // flows and every text they show of their state is English, and a page in the middle of a run
 // follows a switch and comes back to Russian. The program runs against the virtual calibrator in
 // process, offscreen.
-#include "tests/shell/shell_fixture.h"
 #include "shell/components.h"
+#include "tests/shell/shell_fixture.h"
 #include "tests/support/widgets.h"
 #include "tests/support/window_texts.h"
 
@@ -91,7 +91,8 @@ protected:
         SCOPED_TRACE(state);
         const QMap<QString, QString> russian = ProgramTexts();
         ASSERT_TRUE(Switch(platform::kEnglish));
-        EXPECT_TRUE(Russian(ProgramTexts()).isEmpty()) << "left in Russian:\n" << Lines(Russian(ProgramTexts()));
+        EXPECT_TRUE(Russian(ProgramTexts()).isEmpty()) << "left in Russian:\n"
+                                                       << Lines(Russian(ProgramTexts()));
         ASSERT_TRUE(Switch(platform::kRussian));
         const QMap<QString, QString> back = ProgramTexts();
         for (auto it = russian.begin(); it != russian.end(); ++it)
@@ -166,7 +167,8 @@ TEST_F(PagesInEnglish, EveryMessageOfAMeasurementIsEnglish)
     QByteArray bytes = done.readAll();
     bytes.truncate(bytes.lastIndexOf("#end"));
     const std::pair<QString, QByteArray> left[] = {
-        {u"measurement-20000101-000000.csv"_s, QByteArray("#end,2000-01-01T01:00:00+00:00,2\n")}, // old, finished
+        {u"measurement-20000101-000000.csv"_s,
+         QByteArray("#end,2000-01-01T01:00:00+00:00,2\n")},                // old, finished
         {QFileInfo(done).completeBaseName() + u"-2.csv"_s, QByteArray()}}; // no closing line
     for (const auto& [name, tail] : left) {
         QFile f(journals + QLatin1Char('/') + name);
@@ -181,13 +183,15 @@ TEST_F(PagesInEnglish, EveryMessageOfAMeasurementIsEnglish)
     EXPECT_TRUE(RussianMessages().isEmpty()) << Lines(RussianMessages());
     ASSERT_GE(texts.size(), 9) << Lines(texts);
     EXPECT_EQ(texts[0], u"No data to save"_s);
-    EXPECT_EQ(texts[1], u"The measurement journal cannot be written:\n%1\nthe folder cannot be created"_s.arg(journals));
-    EXPECT_EQ(texts[2], u"The table was saved to the file\n %1\n\nOpen the folder with the table?"_s
-                            .arg(out.filePath(u"table.ods"_s)));
-    EXPECT_EQ(texts[3], u"The table was not saved to the file\n %1\nReason: the folder does not exist."_s
-                            .arg(out.filePath(u"gone/table.ods"_s)))
+    EXPECT_EQ(texts[1], u"The measurement journal cannot be written:\n%1\nthe folder cannot be created"_s.arg(
+                            journals));
+    EXPECT_EQ(texts[2], u"The table was saved to the file\n %1\n\nOpen the folder with the table?"_s.arg(
+                            out.filePath(u"table.ods"_s)));
+    EXPECT_EQ(texts[3], u"The table was not saved to the file\n %1\nReason: the folder does not exist."_s.arg(
+                            out.filePath(u"gone/table.ods"_s)))
         << "one sentence with the file system's reason in it";
-    EXPECT_TRUE(texts[4].endsWith(u"\nReason: LibreOffice Calc did not write the file."_s)) << texts[4].toStdString();
+    EXPECT_TRUE(texts[4].endsWith(u"\nReason: LibreOffice Calc did not write the file."_s))
+        << texts[4].toStdString();
     EXPECT_EQ(texts[5], u"The LibreOffice office suite is not installed!"_s);
     EXPECT_EQ(texts[6], u"The table was not handed over to LibreOffice Calc (error -3)."_s);
     EXPECT_TRUE(texts[texts.size() - 2].startsWith(u"The measurement started "_s)) << Lines(texts);
