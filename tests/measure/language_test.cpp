@@ -9,6 +9,7 @@
 
 #include "measure/journal.h"
 #include "measure/reportmodel.h"
+#include "measure/ui/chartview.h"
 #include "measure/ui/charttoolbar.h"
 #include "measure/ui/emulateframe.h"
 #include "measure/ui/mesureframe.h"
@@ -202,8 +203,13 @@ TEST_F(PagesInEnglish, EveryMessageOfAMeasurementIsEnglish)
         EXPECT_FALSE(HasCyrillic(r.title)) << r.title.toStdString();
         EXPECT_FALSE(HasCyrillic(r.filters.join(u';'))) << r.filters.join(u';').toStdString();
     }
-    // what the page shows after it: the axes name the reading's unit in English
+    // what the page shows after it: the axes name the reading's unit in English, and in Russian
+    // again after a switch back
     EXPECT_TRUE(Russian(ProgramTexts()).isEmpty()) << Lines(Russian(ProgramTexts()));
+    EXPECT_EQ(measurement->MeasurementGraph->AxisTitle(measure::ChartAxis::Left), u"°C"_s);
+    ASSERT_TRUE(Switch(platform::kRussian));
+    EXPECT_EQ(measurement->MeasurementGraph->AxisTitle(measure::ChartAxis::Left), u"°С"_s);
+    ExpectFollowsAndComesBack("a measured list and chart");
 }
 
 TEST_F(PagesInEnglish, AnEmulationInItsStatesFollowsASwitchAndComesBack)
