@@ -9,8 +9,8 @@
 
 #include "measure/journal.h"
 #include "measure/reportmodel.h"
-#include "measure/ui/chartview.h"
 #include "measure/ui/charttoolbar.h"
+#include "measure/ui/chartview.h"
 #include "measure/ui/emulateframe.h"
 #include "measure/ui/mesureframe.h"
 #include "measure/ui/stepsframe.h"
