@@ -1,5 +1,7 @@
 #include "measure/journal.h"
 
+#include "platform/language.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +169,7 @@ bool TJournal::Start(const QString& folder, const QDateTime& start)
     m_error.clear();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         m_path = folder;
-        m_error = QStringLiteral("папка не может быть создана");
+        m_error = platform::Tr(QStringLiteral("папка не может быть создана"));
         m_failed = true;
         return false;
     }

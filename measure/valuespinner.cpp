@@ -1,6 +1,7 @@
 #include "measure/valuespinner.h"
 
 #include "base/numbers.h"
+#include "platform/language.h"
 
 namespace measure {
 
@@ -56,7 +57,7 @@ QString ValueSpinner::ValueText() const
 QString ValueSpinner::RangeText() const
 {
     return sensors::CompactText(m_min) + QStringLiteral(" ... ") + sensors::CompactText(m_max) +
-           QLatin1Char(' ') + m_unit;
+           QLatin1Char(' ') + platform::Tr(m_unit);
 }
 
 void ValueSpinner::Press(int tag)

@@ -38,7 +38,7 @@ public:
 
     /// The value with the decimals ("<<<.<<<" when not finite).
     QString ValueText() const;
-    /// "min ... max unit".
+    /// "min ... max unit", the unit as the interface shows it.
     QString RangeText() const;
 
     /// A button with `tag` went down: one step at once, then the repeat timer (another tag: nothing).

@@ -143,11 +143,11 @@ void TChartToolBar::Press(const QString& name)
 
 void TChartToolBar::Save()
 {
-    const QString picture = chooseSaveFile(
-        {QStringLiteral("Сохранение графика"),
-         {QStringLiteral("График измерения (*.bmp)"), QStringLiteral("График измерения (*.png)")},
-         DefaultFileName(m_stem, QStringLiteral("bmp")),
-         QStringLiteral("bmp")});
+    const QString picture = chooseSaveFile({platform::Tr(QStringLiteral("Сохранение графика")),
+                                            {platform::Tr(QStringLiteral("График измерения (*.bmp)")),
+                                             platform::Tr(QStringLiteral("График измерения (*.png)"))},
+                                            DefaultFileName(m_stem, QStringLiteral("bmp")),
+                                            QStringLiteral("bmp")});
     if (!picture.isEmpty()) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -160,8 +160,8 @@ void TChartToolBar::Save()
             return; // no table after a picture that was not written
         }
     }
-    const QString table = chooseSaveFile({QStringLiteral("Сохранение результатов"),
-                                          {QStringLiteral("Результаты измерения (*.txt)")},
+    const QString table = chooseSaveFile({platform::Tr(QStringLiteral("Сохранение результатов")),
+                                          {platform::Tr(QStringLiteral("Результаты измерения (*.txt)"))},
                                           DefaultFileName(m_stem, QStringLiteral("txt")),
                                           QStringLiteral("txt")});
     if (table.isEmpty()) return;
@@ -176,8 +176,8 @@ void TChartToolBar::Print()
         if (!platform::Messages().Ask(QString(),
                                       platform::Tr(QStringLiteral("Принтер не найден.\nСохранить график в файл PDF?"))))
             return;
-        const QString pdf = chooseSaveFile({QStringLiteral("Печать в файл PDF"),
-                                            {QStringLiteral("Документ PDF (*.pdf)")},
+        const QString pdf = chooseSaveFile({platform::Tr(QStringLiteral("Печать в файл PDF")),
+                                            {platform::Tr(QStringLiteral("Документ PDF (*.pdf)"))},
                                             DefaultFileName(m_stem, QStringLiteral("pdf")),
                                             QStringLiteral("pdf")});
         if (pdf.isEmpty()) return;
@@ -210,8 +210,8 @@ void TChartToolBar::Print()
     m_printer->setPageOrientation(old); // also when printing failed
     if (!ok)
         platform::Messages().Show(platform::MessageService::Kind::Error, QString(),
-                                  platform::Tr(QStringLiteral("Не удалось напечатать график на принтере ")) +
-                                      m_printer->printerName());
+                                  platform::Tr(QStringLiteral("Не удалось напечатать график на принтере %1"))
+                                      .arg(m_printer->printerName()));
 }
 
 } // namespace measure

@@ -16,6 +16,7 @@
 #include "sensors/ui/sensorframe.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,7 +50,8 @@ QString MeasuredCell(float scaled, const QString& unit)
 
 QString SetpointLabel(float setpoint, const QString& elUnit)
 {
-    return QLatin1Char('(') + sensors::CompactText(setpoint) + QLatin1Char(' ') + elUnit + QLatin1Char(')');
+    return QLatin1Char('(') + sensors::CompactText(setpoint) + QLatin1Char(' ') + platform::Tr(elUnit) +
+           QLatin1Char(')');
 }
 
 TFrameEmulate::TFrameEmulate(devlink::IPageHost* host, QWidget* parent, const QString& polynomsPath)
@@ -221,12 +223,25 @@ bool TFrameEmulate::Emulate(float value)
 
 void TFrameEmulate::ShowLimits(bool show, bool outside)
 {
+    m_limits = !show ? Limits::None : outside ? Limits::Outside : Limits::Range;
     if (!show) {
         Label_Limits->clear();
         return;
     }
-    const QString range = platform::Tr(QStringLiteral("Допустимый диапазон: ")) + Frame_ValueControl1->Spinner().RangeText();
-    Label_Limits->setText(outside ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. ")) + range : range);
+    const QString range = Frame_ValueControl1->Spinner().RangeText();
+    Label_Limits->setText(
+        outside
+            ? platform::Tr(QStringLiteral("Выход параметра за границу диапазона. Допустимый диапазон: %1"))
+                  .arg(range)
+            : platform::Tr(QStringLiteral("Допустимый диапазон: %1")).arg(range));
+}
+
+void TFrameEmulate::changeEvent(QEvent* e)
+{
+    TSensorPage::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange) return;
+    if (m_limits != Limits::None) ShowLimits(true, m_limits == Limits::Outside);
+    if (!Label_RealEl_val->text().isEmpty()) ShowSetpoint();
 }
 
 void TFrameEmulate::StepValue(const QString& text, float value)

@@ -87,6 +87,9 @@ public:
     QSpinBox* EGLast;
     QTimer* Timer1;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void Stop();
     void StepValue(const QString& text, float value);
@@ -104,6 +107,7 @@ private:
     TChartPanel* m_chart;
     bool m_starting = false;
     TReportListModel* m_model = nullptr;
+    enum class Limits { None, Range, Outside } m_limits = Limits::None; // what the status line shows
 };
 
 } // namespace measure

@@ -1,16 +1,17 @@
 #include "measure/ui/mesureframe.h"
 
+#include "base/numbers.h"
 #include "link/ui/pagehost.h"
+#include "measure/reportmodel.h"
 #include "measure/ui/chartpanel.h"
 #include "measure/ui/charttoolbar.h"
 #include "measure/ui/chartview.h"
-#include "measure/reportmodel.h"
 #include "measure/ui/reportview.h"
 #include "measure/ui/sheetexport.h"
 #include "platform/delay.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/messageservice.h"
-#include "base/numbers.h"
 #include "sensors/ui/sensorframe.h"
 
 #include <QApplication>
@@ -33,7 +34,8 @@
 namespace measure {
 namespace {
 
-const QString kReference = QStringLiteral("Эталон");
+// the reference's column, series and axis; the chart shows its axis title in the current language
+const QString kReference = QString::fromUtf8(platform::Phrase("Эталон"));
 constexpr int kUnitPolls = 200;
 constexpr int kUnitPollMs = 100;
 constexpr int kOldJournalDays = 30;
@@ -232,7 +234,7 @@ void TFrameMesure::StartMeasurementClick()
     if (m_measure->WaitsForReferenceUnit()) WaitForReferenceUnit(m_run);
     m_starting = false;
     if (!journal) // last: the box runs the event loop, and the run goes on meanwhile
-        Error(QStringLiteral("Журнал измерения не может быть записан:\n%1\n%2")
+        Error(platform::Tr(QStringLiteral("Журнал измерения не может быть записан:\n%1\n%2"))
                   .arg(m_journal.Path(), m_journal.Error()));
 }
 
@@ -314,7 +316,7 @@ void TFrameMesure::JournalFailed()
     m_journalMessageDue = true;
     QTimer::singleShot(0, this, [this] {
         m_journalMessageDue = false;
-        Error(QStringLiteral("Журнал измерения не может быть записан:\n%1\n%2")
+        Error(platform::Tr(QStringLiteral("Журнал измерения не может быть записан:\n%1\n%2"))
                   .arg(m_journal.Path(), m_journal.Error()));
     });
 }
@@ -378,8 +380,9 @@ int TFrameMesure::OfferRecovery()
     int loaded = 0;
     if (readable && !c.rows.empty()) {
         const QString question =
-            QStringLiteral("Измерение, начатое %1, не было завершено.\nЕго журнал хранит %2 строк:\n%3\n\n"
-                           "Загрузить их в список и график?")
+            platform::Tr(QStringLiteral(
+                             "Измерение, начатое %1, не было завершено.\nЕго журнал хранит %2 строк:\n%3\n\n"
+                             "Загрузить их в список и график?"))
                 .arg(c.start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
                 .arg(c.rows.size())
                 .arg(QDir::toNativeSeparators(path));
@@ -391,10 +394,11 @@ int TFrameMesure::OfferRecovery()
         for (const QString& p : old.mid(0, 20))
             names << QFileInfo(p).fileName();
         if (old.size() > 20) names << QStringLiteral("... (%1)").arg(old.size());
-        if (platform::Messages().Ask(QString(),
-                                     QStringLiteral("Журналы измерений старше %1 дней:\n%2\n\nУдалить их?")
-                                         .arg(kOldJournalDays)
-                                         .arg(names.join(QLatin1Char('\n'))))) {
+        if (platform::Messages().Ask(
+                QString(),
+                platform::Tr(QStringLiteral("Журналы измерений старше %1 дней:\n%2\n\nУдалить их?"))
+                    .arg(kOldJournalDays)
+                    .arg(names.join(QLatin1Char('\n'))))) {
             bool all = true;
             for (const QString& p : old)
                 all = QFile::remove(p) && all;

@@ -53,7 +53,7 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
     auto f = reinterpret_cast<ListView2excel>(lib->Resolve("ListView2excel"));
     if (!f && !withFile) {
         lib->Unload();
-        Error(QStringLiteral("Функция ListView2excel() не найдена!"));
+        Error(platform::Tr(QStringLiteral("Функция ListView2excel() не найдена!")));
         return ExportResult::FunctionMissing;
     }
     // the library that names its file is asked for it, so that the user learns where the table is
@@ -69,9 +69,10 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
     }
     if (r == 0) {
         if (!path.isEmpty() &&
-            platform::Messages().Ask(QString(), QStringLiteral("Таблица сохранена в файл\n %1\n\n"
-                                                               "Открыть папку с таблицей?")
-                                                    .arg(QDir::toNativeSeparators(path))) &&
+            platform::Messages().Ask(QString(),
+                                     platform::Tr(QStringLiteral("Таблица сохранена в файл\n %1\n\n"
+                                                                 "Открыть папку с таблицей?"))
+                                         .arg(QDir::toNativeSeparators(path))) &&
             openFolder)
             openFolder(QFileInfo(path).absolutePath());
         return ExportResult::Done;
@@ -83,11 +84,10 @@ ExportResult ExportList(QAbstractItemView* view, int columns, const QString& lib
     if (r == -6 && !path.isEmpty()) {
         // the office says nothing of why it did not store: the folder tells what it can
         const int why = platform::WhyNotWritable(QFileInfo(path).absolutePath());
-        QString text = platform::Tr(QStringLiteral("Таблица не сохранена в файл\n %1")).arg(QDir::toNativeSeparators(path));
-        text += platform::Tr(QStringLiteral("\nПричина: ")) +
-                (why != 0 ? platform::FileErrorText(why) : platform::Tr(QStringLiteral("LibreOffice Calc не записал файл"))) +
-                QLatin1Char('.');
-        Error(text);
+        const QString reason = why != 0 ? platform::FileErrorText(why)
+                                        : platform::Tr(QStringLiteral("LibreOffice Calc не записал файл"));
+        Error(platform::Tr(QStringLiteral("Таблица не сохранена в файл\n %1\nПричина: %2."))
+                  .arg(QDir::toNativeSeparators(path), reason));
         return ExportResult::Failed;
     }
     Error(platform::Tr(QStringLiteral("Таблица не передана в LibreOffice Calc (ошибка %1).")).arg(r));

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -309,9 +310,20 @@ void TFrame_steps::SetTyped(bool typed)
 void TFrame_steps::PauseClick()
 {
     m_program.SetPaused(!m_program.Paused());
-    const bool paused = m_program.Paused();
-    ETime->setText(paused ? QStringLiteral("пауза") : QString());
+    ShowPause();
+}
+
+void TFrame_steps::ShowPause()
+{
+    const bool paused = m_program.Running() && m_program.Paused();
+    ETime->setText(paused ? platform::Tr(QStringLiteral("пауза")) : QString());
     btnPauseSteps->setText(paused ? platform::Tr(QStringLiteral("Продолжить")) : platform::Tr(QStringLiteral("Пауза")));
+}
+
+void TFrame_steps::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange) ShowPause();
 }
 
 } // namespace measure

@@ -73,8 +73,13 @@ public:
     QLabel* ETime;
     QTimer* TimerStep;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void ModeChanged();
+    /// The pause state in words: the countdown's "пауза" and the button's caption.
+    void ShowPause();
     QStringList Build() const;
     void DirectValue();
     void SetTyped(bool typed);

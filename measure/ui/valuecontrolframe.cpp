@@ -107,7 +107,7 @@ void TFrame_ValueControl::SetMaximum(float maximum)
 void TFrame_ValueControl::SetUnit(const QString& unit)
 {
     if (!m_spinner.SetUnit(unit)) return;
-    Label_Units->setText(platform::Tr(unit));
+    m_unitSet = true;
     Relabel();
 }
 
@@ -126,12 +126,16 @@ void TFrame_ValueControl::Changed(float value)
 
 void TFrame_ValueControl::Relabel()
 {
+    // until a sensor gives the unit, the label keeps its caption
+    if (m_unitSet) Label_Units->setText(platform::Tr(m_spinner.Unit()));
     Label_Diap->setText(m_spinner.RangeText());
+    m_rangeShown = true;
 }
 
 void TFrame_ValueControl::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) Release();
+    if (event->type() == QEvent::LanguageChange && m_rangeShown) Relabel();
     QWidget::changeEvent(event);
 }
 

@@ -68,6 +68,8 @@ private:
     std::unique_ptr<base::QtTimer> m_timerSeam;
     ValueSpinner m_spinner;
     QPushButton* m_buttons[10] = {};
+    bool m_unitSet = false;    // a sensor gave the unit: the label shows it
+    bool m_rangeShown = false; // the range label shows the spinner's range
 };
 
 } // namespace measure

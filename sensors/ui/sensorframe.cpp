@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -357,6 +358,15 @@ void TFrameSensor::Update()
     m_channel.SetScaling(Frame_std_Iout_tune1->Scaling());
     m_updating = false;
     if (onChange) onChange(this);
+}
+
+void TFrameSensor::changeEvent(QEvent* e)
+{
+    QFrame::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange) return;
+    if (Setup().isUnified) edUniuEl->setText(platform::Tr(Setup().signalUnit));
+    const int uso = cb_Std->findData(kUsoItem);
+    if (uso >= 0) cb_Std->setItemText(uso, platform::Tr(kUso));
 }
 
 void TFrameSensor::cbTypeChange()

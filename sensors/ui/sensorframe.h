@@ -104,6 +104,10 @@ public:
     /// Called with the frame after every recomputation (the embedding page installs it).
     std::function<void(TFrameSensor*)> onChange;
 
+protected:
+    /// The texts the frame shows of its state (the unified signal's unit, the USO item) follow
+    /// the interface's language.
+    void changeEvent(QEvent* e) override;
 
 private:
     SensorKind KindOfSelection() const;
