@@ -1,5 +1,6 @@
 #include "platform/language.h"
 
+#include "platform/cp1251.h"
 #include "platform/ini.h"
 #include "platform/messages.h"
 
@@ -208,8 +209,13 @@ void SetLanguage(const QString& code, const IniFile* file)
     if (!file) return;
     for (const QString& p : Phrases()) {
         const QString id = PhraseId(p);
-        // an empty text is no translation: the message would show nothing
-        if (const QString text = file->Value(kSection, id); !text.isEmpty()) s.texts.insert(id, PhraseFromFile(text));
+        // an empty text is no translation: the message would show nothing; nor is the phrase itself
+        // as far as a Windows-1251 file holds it ("(? %1 с)" for "(Δ %1 с)" in a generated file)
+        const QString text = file->Value(kSection, id);
+        if (text.isEmpty()) continue;
+        const QString shown = PhraseFromFile(text);
+        if (shown != p && shown == FromCp1251(ToCp1251(p))) continue;
+        s.texts.insert(id, shown);
     }
 }
 
