@@ -8,6 +8,13 @@
 #include <limits>
 
 namespace device {
+namespace {
+
+// Words an instrument writes into its archive, shown in the interface's language.
+[[maybe_unused]] constexpr const char* kInstrumentWords[] = {
+    platform::Phrase("Поверка МПД"), platform::Phrase("Поверка ЭПД"), platform::Phrase("Не соответствует")};
+
+} // namespace
 
 void ArchiveModel::SetRecords(std::vector<ArchiveRecord> records)
 {
@@ -35,7 +42,7 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()) || index.column() >= kArchiveColumns) return {};
     const Row& r = m_rows[size_t(index.row())];
-    if (role == Qt::DisplayRole) return r.record.cells[index.column()];
+    if (role == Qt::DisplayRole) return ShownCell(r.record.cells[index.column()]);
     if (role == Qt::CheckStateRole && index.column() == 0) return r.checked ? Qt::Checked : Qt::Unchecked;
     return {};
 }
@@ -108,6 +115,22 @@ std::vector<const ArchiveRecord*> ArchiveModel::CheckedRecords() const
     for (const Row& r : m_rows)
         if (r.checked) out.push_back(&r.record);
     return out;
+}
+
+QString ShownCell(const QString& cell)
+{
+    if (platform::LanguageCode() == platform::kRussian || cell.isEmpty()) return cell;
+    // the instrument's own words (kInstrumentWords, the relay states), its verdict spelt either way
+    if (ConformsText(cell)) return platform::Tr(QStringLiteral("Соответствует"));
+    if (const QString word = platform::Tr(cell); word != cell) return word;
+    // a value with its unit: "700.000 кПа"
+    const qsizetype space = cell.lastIndexOf(u' ');
+    if (space <= 0) return cell;
+    const QString unit = cell.mid(space + 1), shown = platform::Tr(unit);
+    double v = 0;
+    const QStringView number = QStringView(cell).left(space).trimmed();
+    if (shown == unit || sensors::ScanFloat(number, &v) != number.size()) return cell;
+    return cell.left(space + 1) + shown;
 }
 
 bool ConformsText(QStringView cell)

@@ -56,6 +56,9 @@ private:
 /// The cell that says a point conforms: "Cоответствует" as the instrument spells it (a Latin "C")
 /// or "Соответствует" (all Cyrillic).
 bool ConformsText(QStringView cell);
+/// A cell as the list shows it: the instrument's words and units in the interface's language; the
+/// record keeps them as the instrument wrote them (the CSV file, the results).
+QString ShownCell(const QString& cell);
 
 /// A cell read as "%f %s": true when a number starts it; the word after the number goes to `word`.
 bool ScanCell(QStringView cell, float* value, QString* word = nullptr);

@@ -744,9 +744,22 @@ TEST_F(Archive, InEnglishAndBack)
     ASSERT_TRUE(frame.SaveCsv(csv));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith(QStringLiteral("№;Режим;дата;").toUtf8()));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith(QStringLiteral("№;Режим;дата;").toUtf8()));
+    EXPECT_TRUE(bytes.contains(QStringLiteral("Поверка МПД").toUtf8())) << "and the instrument's own words";
+    // the list shows the instrument's words and units in English: modes, verdicts, relays, units
+    for (int row = 0; row < frame.Model().rowCount(); ++row)
+        for (int col = 0; col < frame.Model().columnCount(); ++col) {
+            const QString shown = frame.Model().index(row, col).data().toString();
+            EXPECT_FALSE(testsupport::HasCyrillic(shown)) << row << ":" << col << " " << shown.toStdString();
+        }
+    const QModelIndex mode = frame.Model().index(0, ColMode), measured = frame.Model().index(0, ColMeasured);
+    EXPECT_EQ(mode.data().toString(), QStringLiteral("MPD verification"));
+    EXPECT_TRUE(measured.data().toString().endsWith(QStringLiteral(" kPa"))) << measured.data().toString().toStdString();
 
     english.Switch(platform::kRussian, &frame);
+    EXPECT_EQ(mode.data().toString(), QStringLiteral("Поверка МПД"));
+    EXPECT_TRUE(measured.data().toString().endsWith(QStringLiteral(" кПа")));
     EXPECT_EQ(frame.Label_FileInfo->text(), QStringLiteral("Загружено записей: 2"));
     EXPECT_EQ(frame.Model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("сер. номер"));
 }
