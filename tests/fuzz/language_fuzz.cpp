@@ -3,8 +3,11 @@
 // texts it was built with, through the same walk); a text a previous input emptied stays empty,
 // as it does in the program.
 //   - the walk visits the same texts whatever the file says;
-//   - every text shows the file's text of its id, or "?-id <id>" when the file lacks the id.
+//   - every text shows the file's text of its id, or "?-id <id>" when the file lacks the id;
+//   - the file's phrases: a phrase without a text in the file stays the program's own, one with a
+//     text shows it with the file's escapes read ("\\n" a line break), never longer than the text.
 #include "platform/ini.h"
+#include "platform/language.h"
 #include "shell/translation.h"
 #include "tests/fuzz/program_windows.h"
 
@@ -48,5 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzsupport::Violated("a text is not the file's", id + QStringLiteral(": ") + shown.Value(section, id) +
                                                                   QStringLiteral(" / ") + expected);
     }
+
+    platform::SetLanguage(platform::kEnglish, &file);
+    for (const QString& p : platform::Phrases()) {
+        const QString phrase = platform::Tr(p);
+        const QString text = file.Value(section, platform::PhraseId(p));
+        if (text.isEmpty() && phrase != p) fuzzsupport::Violated("a phrase the file lacks changed", p);
+        if (!text.isEmpty() && phrase != p && phrase.size() > text.size())
+            fuzzsupport::Violated("a phrase shows more than its text", p + QStringLiteral(": ") + phrase);
+    }
+    platform::SetLanguage(platform::kRussian, nullptr);
     return 0;
 }
