@@ -323,6 +323,12 @@ void TFrameMesure::JournalFailed()
 
 void TFrameMesure::ShowStatistics()
 {
+    // no valid reading yet: no statistics, never a 0 that reads as one
+    if (m_stats.count == 0) {
+        for (QLineEdit* e : {MAverage, MMin, MMax, MDelta, MSko})
+            e->setText(sensors::CompactText(sensors::MissingValue()));
+        return;
+    }
     MMin->setText(sensors::CompactText(m_stats.minimum));
     MMax->setText(sensors::CompactText(m_stats.maximum));
     MDelta->setText(sensors::CompactText(m_stats.spread));

@@ -196,6 +196,25 @@ TEST_F(Page, EnterInTheFieldsStartsTheMeasurement)
     EXPECT_EQ(Count(kLinkLost), 0);
 }
 
+TEST_F(PageWithoutReference, NoValidReadingShowsNoStatistics)
+{
+    // every reading fails: the statistics have nothing to say, and a 0 would read as a value
+    vc.Model().InjectDeviceError(devlink::MeasuredValue, 6);
+    page->StartMeasurementClick();
+    ASSERT_TRUE(page->Running());
+    page->Timer_MeasureTimer();
+    page->Timer_MeasureTimer();
+    EXPECT_EQ(page->Statistics().count, 0);
+    for (QLineEdit* e : {page->MAverage, page->MMin, page->MMax, page->MDelta, page->MSko})
+        EXPECT_EQ(e->text(), QStringLiteral("<<<.<<<")) << e->objectName().toStdString();
+    // the first valid one gives them
+    vc.Model().ClearDeviceErrors();
+    page->Timer_MeasureTimer();
+    EXPECT_EQ(page->Statistics().count, 1);
+    EXPECT_EQ(page->MMin->text(), page->MMax->text());
+    EXPECT_EQ(page->MDelta->text(), QStringLiteral("0"));
+}
+
 TEST_F(PageWithoutReference, FirstTickGivesRowOneAndTheReferenceStaysEmpty)
 {
     vc.Transport().ClearRequests();
