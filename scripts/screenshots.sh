@@ -4,8 +4,9 @@
 # The manual's pages reference the pictures by these names, and the build makes them whenever the
 # program changes.
 #
-# usage: screenshots.sh BIN_DIR OUT_DIR    (BIN_DIR holds lorikws and lorik-sim)
-#        screenshots.sh --list             (the names of the pictures, one a line)
+# usage: screenshots.sh BIN_DIR OUT_DIR [ru|en]  (BIN_DIR holds lorikws and lorik-sim; the interface's
+#                                                language, Russian unless told)
+#        screenshots.sh --list                   (the names of the pictures, one a line)
 set -euo pipefail
 
 # name, then how to reach it from the connection page: "page N" = the N-th page to the right,
@@ -27,7 +28,14 @@ if [ "${1:-}" = "--list" ]; then
   for s in "${SHOTS[@]}"; do echo "${s%% *}"; done
   exit 0
 fi
-[ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR | --list" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 BIN_DIR OUT_DIR [ru|en] | --list" >&2; exit 2; }
+language=${3:-ru}
+# the desktop's language decides the program's; the main window's and an error box's titles in it
+case $language in
+  ru) desktop=ru_RU.UTF-8 title='^АРМ ЛОРИК' error_box='^Ошибка$' ;;
+  en) desktop=C.UTF-8 title='^LORIK Workstation' error_box='^Error$' ;;
+  *) echo "$0: no language $language" >&2; exit 2 ;;
+esac
 # A build machine busy with other work can lose the race between a new X server and its first
 # client: one more try before the build fails.
 if [ -z "${LORIK_SHOTS_TRY:-}" ]; then
@@ -66,11 +74,11 @@ for _ in $(seq 100); do
 done
 [ "$ready" = 1 ] || { cat "$tmp/xvfb.log" >&2; echo "$0: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
-# the program's own files, the virtual calibrator's port folder and a Russian desktop, all private
+# the program's own files, the virtual calibrator's port folder and the desktop's language, all private
 mkdir -p "$tmp/home" "$tmp/sim" "$tmp/run"
 chmod 700 "$tmp/run"
 export LORIKWS_HOME="$tmp/home" LORIK_SIM_DIR="$tmp/sim" XDG_RUNTIME_DIR="$tmp/run" HOME="$tmp/home"
-export LANG=ru_RU.UTF-8 LC_ALL= LORIK_DESKTOP_OFF=1 QT_QPA_PLATFORM=xcb
+export LANG=$desktop LC_ALL= LC_MESSAGES= LORIK_DESKTOP_OFF=1 QT_QPA_PLATFORM=xcb
 # nothing of the user's desktop session: no session bus (the live value is not published)
 unset DBUS_SESSION_BUS_ADDRESS
 printf '[Form]\nLeft=0\nTop=0\nWidth=1366\nHeight=768\n' >"$tmp/home/lorikws.ini"
@@ -91,10 +99,10 @@ pids+=("$ws")
 # запущена не от имени администратора!"): that box is answered, it changes no picture.
 win=
 for _ in $(seq 150); do
-  win=$(xdotool search --onlyvisible --name '^АРМ ЛОРИК' 2>/dev/null | head -n 1 || true)
+  win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
   [ -n "$win" ] && break
   kill -0 "$ws" 2>/dev/null || break # the program ended: its log says why
-  for box in $(xdotool search --onlyvisible --name '^Ошибка$' 2>/dev/null || true); do
+  for box in $(xdotool search --onlyvisible --name "$error_box" 2>/dev/null || true); do
     echo "$0: note: a box at start answered (this user may not open serial devices?)" >&2
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
   done

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The built manual as a reader follows it: every link between its pages and every picture resolves
-(a link to a place on a page finds that place), and every screenshot the script makes was made and
-appears in the Russian manual.
+(a link to a place on a page finds that place), and every screenshot the script makes was made in
+each manual's language and appears in that manual.
 
 usage: check_manual.py MANUAL_DIR SCREENSHOT_NAME...
        check_manual.py --without-screenshots MANUAL_DIR   (a build that makes none)
@@ -68,16 +68,20 @@ def main():
                     faults.append(f"{rel}: {value}: a place in a file that is not a page")
                 elif url.fragment not in pages[target].ids:
                     faults.append(f"{rel}: {value}: no place #{url.fragment} on that page")
-    russian = os.path.join(root, "ru")
-    images = set()
-    for path, page in pages.items():
-        if os.path.dirname(path) == os.path.normpath(russian):
-            images |= {os.path.basename(v) for t, v in page.links if t == "img"}
-    for name in shots:
-        if f"{name}.png" not in images:
-            faults.append(f"screenshot {name}.png appears on no page of the Russian manual")
-        if not os.path.isfile(os.path.join(root, "images", f"{name}.png")):
-            faults.append(f"screenshot {name}.png was not made")
+    # every screenshot made for each manual and shown on one of its pages: the Russian pictures in
+    # images/, another language's in images/<language>/
+    for lang in sorted(d for d in os.listdir(root) if os.path.isfile(os.path.join(root, d, "index.html"))):
+        folder = os.path.join(root, "images") if lang == "ru" else os.path.join(root, "images", lang)
+        shown = set()
+        for path, page in pages.items():
+            if os.path.dirname(path) == os.path.normpath(os.path.join(root, lang)):
+                shown |= {os.path.normpath(os.path.join(os.path.dirname(path), v)) for t, v in page.links if t == "img"}
+        for name in shots:
+            picture = os.path.normpath(os.path.join(folder, f"{name}.png"))
+            if picture not in shown:
+                faults.append(f"screenshot {os.path.relpath(picture, root)} appears on no page of the {lang} manual")
+            if not os.path.isfile(picture):
+                faults.append(f"screenshot {os.path.relpath(picture, root)} was not made")
     for fault in faults:
         print("FAIL:", fault)
     print(f"{len(pages)} pages, {sum(len(p.links) for p in pages.values())} links and pictures checked")

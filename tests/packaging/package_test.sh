@@ -67,6 +67,7 @@ for lang in "$source"/docs/*/; do
 done
 for n in $(bash "$source/scripts/screenshots.sh" --list); do
     echo "-rw-r--r-- ./usr/share/doc/lorikws/html/images/$n.png" >>"$tmp/expected"
+    echo "-rw-r--r-- ./usr/share/doc/lorikws/html/images/en/$n.png" >>"$tmp/expected"
 done
 # every entry owned by root; the mode and path of every entry that is not a folder
 dpkg-deb --contents "$deb" >"$tmp/contents"
