@@ -230,13 +230,3 @@ void BM_EmulationTick(benchmark::State& state)
 BENCHMARK(BM_EmulationTick)->Arg(1)->Arg(10000)->Arg(86400)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

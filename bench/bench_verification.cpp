@@ -16,7 +16,6 @@
 #include "verification/ui/reportparam.h"
 #include "verification/run.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -207,13 +206,3 @@ void BM_PageTick(benchmark::State& state)
 BENCHMARK(BM_PageTick)->ArgName("scenario")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

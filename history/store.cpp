@@ -134,6 +134,29 @@ QDateTime Time(const QVariant& v)
     QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
     return t.isValid() ? t.toUTC() : QDateTime();
 }
+// The columns of an audit row, in the order AuditRow reads them.
+QString AuditColumns()
+{
+    return QStringLiteral("seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value, reason,"
+                          " prev_hash, hash");
+}
+AuditEntry AuditRow(const QSqlQuery& q)
+{
+    AuditEntry a;
+    a.seq = q.value(0).toLongLong();
+    a.table = q.value(1).toString();
+    a.rowId = q.value(2).toLongLong();
+    a.action = q.value(3).toString();
+    a.osUser = q.value(4).toString();
+    a.typedName = q.value(5).toString();
+    a.whenUtc = Time(q.value(6));
+    a.oldValue = q.value(7).toString();
+    a.newValue = q.value(8).toString();
+    a.reason = q.value(9).toString();
+    a.prevHash = q.value(10).toString();
+    a.hash = q.value(11).toString();
+    return a;
+}
 QString Day(const QDate& d)
 {
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
@@ -1527,27 +1550,14 @@ AuditCheck HistoryStore::VerifyAudit(Result* result)
     {
         QSqlQuery q(m_impl->db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value,"
-                                   " reason, prev_hash, hash FROM hist_audit ORDER BY seq"))) {
+        if (!q.exec(QStringLiteral("SELECT ") + AuditColumns() + QStringLiteral(" FROM hist_audit ORDER BY seq"))) {
             SetResult(result, m_impl->Fail(q.lastError(), platform::Tr(QStringLiteral("проверка журнала изменений"))));
             return check;
         }
         QString prev = GenesisHash();
         RowId expected = 1;
         while (q.next()) {
-            AuditEntry a;
-            a.seq = q.value(0).toLongLong();
-            a.table = q.value(1).toString();
-            a.rowId = q.value(2).toLongLong();
-            a.action = q.value(3).toString();
-            a.osUser = q.value(4).toString();
-            a.typedName = q.value(5).toString();
-            a.whenUtc = Time(q.value(6));
-            a.oldValue = q.value(7).toString();
-            a.newValue = q.value(8).toString();
-            a.reason = q.value(9).toString();
-            a.prevHash = q.value(10).toString();
-            a.hash = q.value(11).toString();
+            const AuditEntry a = AuditRow(q);
             ++check.rowsChecked;
             if (findings.empty()) {
                 if (a.seq != expected)
@@ -1634,28 +1644,14 @@ std::vector<AuditEntry> HistoryStore::Audit(int limit, Result* result)
         return out;
     }
     QSqlQuery q(m_impl->db);
-    q.prepare(QStringLiteral("SELECT seq, tbl, row_id, action, os_user, typed_name, when_utc, old_value, new_value,"
-                             " reason, prev_hash, hash FROM hist_audit ORDER BY seq DESC LIMIT ?"));
+    q.prepare(QStringLiteral("SELECT ") + AuditColumns() + QStringLiteral(" FROM hist_audit ORDER BY seq DESC LIMIT ?"));
     Bind(q, std::max(0, limit));
     if (!m_impl->Run(q, &r, platform::Tr(QStringLiteral("чтение журнала изменений")))) {
         SetResult(result, r);
         return out;
     }
     while (q.next()) {
-        AuditEntry a;
-        a.seq = q.value(0).toLongLong();
-        a.table = q.value(1).toString();
-        a.rowId = q.value(2).toLongLong();
-        a.action = q.value(3).toString();
-        a.osUser = q.value(4).toString();
-        a.typedName = q.value(5).toString();
-        a.whenUtc = Time(q.value(6));
-        a.oldValue = q.value(7).toString();
-        a.newValue = q.value(8).toString();
-        a.reason = q.value(9).toString();
-        a.prevHash = q.value(10).toString();
-        a.hash = q.value(11).toString();
-        out.push_back(a);
+        out.push_back(AuditRow(q));
     }
     SetResult(result, r);
     return out;
