@@ -142,17 +142,21 @@ TEST_F(PageLayout, NoInputIsSqueezedAtTheSmallestWindowOrOnALaptop)
         states.push_back({1, true, mode});
     auto w = Start("admin");
     ASSERT_EQ(w->PageNames().size(), 7);
-    for (const QSize size : {QSize(1024, 539), QSize(1366, 768)}) {
-        w->resize(size);
-        w->show();
-        Settle();
-        ASSERT_EQ(w->size(), size);
-        for (const PageState& s : states) {
-            Apply(w.get(), s);
-            const QStringList squeezed = SqueezedOnEveryPage(w->PagesWidget());
-            EXPECT_TRUE(squeezed.isEmpty())
-                << size.width() << "x" << size.height() << ", " << Name(s).toStdString() << ":\n  "
-                << squeezed.join(QStringLiteral("\n  ")).toStdString();
+    // in both languages: the English captions are of other lengths
+    for (const QString& language : {platform::kRussian, platform::kEnglish}) {
+        ASSERT_TRUE(w->SwitchLanguage(language));
+        for (const QSize size : {QSize(1024, 539), QSize(1366, 768)}) {
+            w->resize(size);
+            w->show();
+            Settle();
+            ASSERT_EQ(w->size(), size);
+            for (const PageState& s : states) {
+                Apply(w.get(), s);
+                const QStringList squeezed = SqueezedOnEveryPage(w->PagesWidget());
+                EXPECT_TRUE(squeezed.isEmpty())
+                    << language.toStdString() << ", " << size.width() << "x" << size.height() << ", "
+                    << Name(s).toStdString() << ":\n  " << squeezed.join(QStringLiteral("\n  ")).toStdString();
+            }
         }
     }
 }
