@@ -149,6 +149,14 @@ QString TExcel_BCB::UncertaintyMethodText(const verification::ResultList& rows)
     const QString gum = QStringLiteral("по GUM (JCGM 100:2008): составляющие типов A и B, ν_eff по Уэлчу — "
                                        "Саттерсвейту, k по Стьюденту для P = 95.45 %, U = k·u_c");
     const RowsCoverage c = Coverages(rows);
+    // "Неопределённость оценена …": no point has a U, and the sentence must not name a method
+    if (!c.gum && !c.documented) {
+        bool archive = rows.count > 0;
+        for (int i = 0; i < std::min(rows.count, verification::kMaxRows) && archive; ++i)
+            archive = verification::IsArchiveRow(rows.rows[i]);
+        return archive ? QStringLiteral("не была: точки перенесены из архива калибратора, который её не хранит")
+                       : QStringLiteral("не была: ни у одной точки она не известна");
+    }
     if (c.gum && c.documented) return gum + QStringLiteral("; точки с k = 2 — ") + documented;
     return c.gum ? gum : documented;
 }
@@ -183,6 +191,20 @@ QString TExcel_BCB::RangeText(float low, float high)
 {
     const int n = high > 100 ? 0 : high > 10 ? 1 : high > 1 ? 2 : 3;
     return DecimalText(low, n) + QStringLiteral("...") + DecimalText(high, n);
+}
+
+QString TExcel_BCB::SignalText(const ProtocolDevice& dev)
+{
+    // a range the record does not have (points from the calibrator's archive carry none) is no
+    // "0...0"
+    if (dev.signalLow == dev.signalHigh) return QStringLiteral("—");
+    // the ends cut to integers toward zero ("4...20 мА")
+    const auto whole = [](float v) {
+        return std::isfinite(v) && std::fabs(v) < 2e9f ? QString::number(int(std::trunc(v)))
+                                                       : QStringLiteral("—");
+    };
+    return QStringLiteral("%1...%2 %3")
+        .arg(whole(dev.signalLow), whole(dev.signalHigh), platform::GetText(dev.signalUnits));
 }
 
 QString TExcel_BCB::ErrorUnitsText(const verification::ResultList& rows, int kind)
@@ -337,14 +359,7 @@ int TExcel_BCB::MakeProtocol(const QString& templateDir, const QString& template
     m_job.AddPairFmt(QStringLiteral("&VR_D%d_UNC_METHOD"), 1, UncertaintyMethodText(m_results));
     m_job.AddPairFmt(QStringLiteral("&D%d_UNITS"), 1, GetText(dev.units));
     m_job.Add_ReplacePair(QStringLiteral("&ET_UNIT"), GetText(dev.units));
-    // the signal ends cut to integers toward zero ("4...20 мА")
-    const auto whole = [](float v) {
-        return std::isfinite(v) && std::fabs(v) < 2e9f ? QString::number(int(std::trunc(v)))
-                                                       : QStringLiteral("—");
-    };
-    m_job.AddPairFmt(QStringLiteral("&D%d_SIGNAL"), 1,
-                     QStringLiteral("%1...%2 %3")
-                         .arg(whole(dev.signalLow), whole(dev.signalHigh), GetText(dev.signalUnits)));
+    m_job.AddPairFmt(QStringLiteral("&D%d_SIGNAL"), 1, SignalText(dev));
     m_job.AddPairFmt(QStringLiteral("&D%d_NOTES"), 1, QStringLiteral("нет"));
     for (const char* k : {"&D%d_CHECK_THT", "&D%d_CHECK_USG", "&D%d_CHECK_EL", "&D%d_CHECK_R"})
         m_job.AddPairFmt(QString::fromLatin1(k), 1, QStringLiteral("соответствует"));

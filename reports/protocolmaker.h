@@ -48,7 +48,8 @@ public:
     /// of the rows, or "k по точкам" where their k differ (each U cell then states its own).
     static QString CoverageText(const verification::ResultList& rows);
     /// "&VR_D1_UNC_METHOD": how the rows' U was worked out (the documented budgets or the GUM
-    /// budget of each point, with its formulas in a sentence).
+    /// budget of each point, with its formulas in a sentence), or that it was not ("не была: …")
+    /// when no point has a U, such as points from the calibrator's archive.
     static QString UncertaintyMethodText(const verification::ResultList& rows);
     /// "&VR_D1_COEF_LINE": what the error coefficient did to a pressure sensor's tolerance; "" for
     /// the other kinds, whose tolerance takes no coefficient.
@@ -57,6 +58,8 @@ public:
     static QString RangeText(const ProtocolData& d, const QString& lowText, const QString& highText);
     /// "low...high" with as many decimals as the upper end's size asks (0 above 100, 3 up to 1).
     static QString RangeText(float low, float high);
+    /// "&D1_SIGNAL": the output signal's range, "4...20 мА"; "—" where the record has none.
+    static QString SignalText(const ProtocolDevice& dev);
     /// Results into ProtocolData (nothing while the list has no data).
     static void CopyResults(const verification::ResultList& results, ProtocolData& d);
     /// "&D1_ERR_UNITS": the unit the rows' errors, limits and uncertainties share as the protocols

@@ -204,6 +204,24 @@ TEST(ProtocolData, BoundedTextsVerdictAndRangeTexts)
     d.decisionRule = 0;
     d.pointCount = 0;
 
+    // the output signal's range; none from the calibrator's archive is no "0...0"
+    {
+        ProtocolDevice dev;
+        platform::SetText(dev.signalUnits, QStringLiteral("мА"));
+        struct Signal {
+            float low, high;
+            const char* text;
+        } signals_[] = {
+            {4, 20, "4...20 мА"}, {0, 5, "0...5 мА"}, {-10.7f, 10.7f, "-10...10 мА"}, {0, 0, "—"}, {4, 4, "—"},
+            {std::numeric_limits<float>::quiet_NaN(), 20, "—...20 мА"},
+        };
+        for (const Signal& sg : signals_) {
+            dev.signalLow = sg.low;
+            dev.signalHigh = sg.high;
+            EXPECT_EQ(TExcel_BCB::SignalText(dev), QString::fromUtf8(sg.text)) << sg.low << "..." << sg.high;
+        }
+    }
+
     // the coefficient line: only a pressure sensor's, with what was applied
     struct Coefficient {
         int kind;
@@ -446,6 +464,7 @@ TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
         QString k;
         bool gumMethod;
         QStringList uncertainties;
+        QString methodWithoutU = {}; ///< the method line when no point has a U
     } cases[] = {
         {"documented",
          0,
@@ -471,7 +490,10 @@ TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
          QStringLiteral("k по точкам, P = 95.45 %"),
          true,
          {QStringLiteral("0.10 (k = 2.28)"), QStringLiteral("0.20 (k = 2.13)")}},
-        {"no U at all", 1, {row(1, gum, nan, 0)}, QStringLiteral("k = 2, P ≈ 95 %"), false, {dash}},
+        {"no U at all", 1, {row(1, gum, nan, 0)}, QStringLiteral("k = 2, P ≈ 95 %"), false, {dash},
+         QStringLiteral("не была: ни у одной точки она не известна")},
+        {"archive points", 0, {row(-1, doc, nan, 0), row(-1, doc, nan, 0)}, QStringLiteral("k = 2, P ≈ 95 %"),
+         false, {dash, dash}, QStringLiteral("не была: точки перенесены из архива калибратора, который её не хранит")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +509,9 @@ TEST(PointRows, TheProtocolStatesTheMethodAndTheKOfEveryU)
         EXPECT_EQ(TExcel_BCB::CoverageText(results), c.k);
         const QString method = TExcel_BCB::UncertaintyMethodText(results);
         EXPECT_EQ(method.startsWith(QStringLiteral("по GUM")), c.gumMethod) << method.toStdString();
-        if (!c.gumMethod) {
+        if (!c.methodWithoutU.isEmpty()) {
+            EXPECT_EQ(method, c.methodWithoutU);
+        } else if (!c.gumMethod) {
             EXPECT_EQ(method, documentedMethod);
         }
         QStringList cells;
