@@ -180,7 +180,7 @@ Texts KindTexts(int kind, bool calibration)
 
 QDate ProtocolDate(const QString& text, const QDate& made)
 {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QDate d = reports::ProtocolDay(text);
     if (d.isValid()) return d;
     return made.isValid() ? made : QDate::currentDate();
 }

@@ -106,7 +106,7 @@ Recording MakeRecording(const reports::ProtocolData& data, const verification::R
         // a protocol dated another day (points read back from the calibrator's archive, a protocol
         // made after the day of the work) says when the work was done: the event is of that day,
         // and the next due date counts from it
-        const QDate stated = QDate::fromString(e.protocolDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        const QDate stated = reports::ProtocolDay(e.protocolDate);
         if (stated.isValid() && stated != when.date()) when = QDateTime(stated, QTime(12, 0));
     }
     e.performedUtc = when.toUTC();

@@ -8,4 +8,11 @@ ProtocolData& Protocol()
     return data;
 }
 
+QDate ProtocolDay(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate day = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    return day.isValid() ? day : QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+}
+
 } // namespace reports

@@ -3,6 +3,9 @@
 // platform::SetText (a bounded copy).
 #pragma once
 
+#include <QDate>
+#include <QString>
+
 #include <cstdint>
 
 namespace reports {
@@ -64,5 +67,9 @@ struct ProtocolData {
 
 /// The program's one record.
 ProtocolData& Protocol();
+
+/// The day a protocol's date text states: the report page's "dd.MM.yyyy", or the "yyyy-MM-dd" the
+/// archive page copies from a calibrator's record as it stands; invalid for any other text.
+QDate ProtocolDay(const QString& text);
 
 } // namespace reports

@@ -460,6 +460,32 @@ TEST(Certificate, CyrillicTextsAsTyped)
     EXPECT_EQ(SchemaErrors(f.fileName()), QString());
 }
 
+// The day of the work is the protocol's, in the report page's form or as the archive page copies a
+// calibrator's record; the day the certificate is written only where the protocol states none.
+TEST(Certificate, TheDayOfTheWorkIsTheProtocols)
+{
+    struct Row {
+        const char16_t* stated;
+        QDate expected;
+    } rows[] = {
+        {u"11.12.2026", QDate(2026, 12, 11)},
+        {u"2025-03-04", QDate(2025, 3, 4)},
+        {u"", QDate(2026, 12, 20)},
+        {u"4 марта", QDate(2026, 12, 20)},
+    };
+    for (const Row& r : rows) {
+        Made m = MakeProtocol(0, false, DecisionRule::SimpleAcceptance);
+        for (auto& [name, text] : m.amp)
+            if (name == QStringLiteral("amp_CD_DATE")) text = QString::fromUtf16(r.stated);
+        platform::SetText(m.data->protocolDate, u""); // the report page's field alone
+        CertificateInput in = Input(m);
+        in.made = QDate(2026, 12, 20);
+        DccDocument doc;
+        ASSERT_EQ(ReadDcc(WriteDcc(in), &doc), DccRead::Ok);
+        EXPECT_EQ(doc.beginDate, r.expected.toString(Qt::ISODate)) << QString::fromUtf16(r.stated).toStdString();
+    }
+}
+
 // Numbers never follow the user's locale.
 TEST(Certificate, NumbersWithAPointUnderACommaLocale)
 {

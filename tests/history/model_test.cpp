@@ -192,6 +192,8 @@ TEST(HistoryRecording, TheEventIsOfTheDayTheProtocolStates)
         {"no date", QString(), {}, {}},
         {"today", today.toString(QStringLiteral("dd.MM.yyyy")), {}, {}},
         {"an archive record's day", QStringLiteral("04.03.2025"), {}, QDate(2025, 3, 4)},
+        // the archive page copies the record's date as the calibrator writes it
+        {"an archive record's day as the archive writes it", QStringLiteral("2025-03-04"), {}, QDate(2025, 3, 4)},
         {"not a date", QStringLiteral("4 марта"), {}, {}},
         {"the page's own time wins", QStringLiteral("04.03.2025"), given, QDate(2026, 12, 1)},
     };
